@@ -1,0 +1,50 @@
+#pragma once
+// What every command of morvane-cli shares: option parsing, report printing, exit codes.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the tool's message box text went to stderr
+inline constexpr int kExitUsage = 2;
+
+struct COptionSpec {
+  std::string name;  // without the leading "--"
+  std::string valueName;  // empty for a flag
+  std::string help;
+};
+
+class CCommandArgs {
+ public:
+  // Parses `args` against `specs` (plus --crlf and --help); false with `error` set on a
+  // usage error.
+  bool Parse(const std::vector<std::string>& args, const std::vector<COptionSpec>& specs,
+             std::string& error);
+
+  bool Has(const std::string& name) const { return m_values.count(name) != 0; }
+  std::string Value(const std::string& name, const std::string& fallback = {}) const;
+  const std::vector<std::string>& Positional() const { return m_positional; }
+
+ private:
+  std::map<std::string, std::string> m_values;
+  std::vector<std::string> m_positional;
+};
+
+struct CCliCommand {
+  std::string name;
+  std::string synopsis;  // after "morvane-cli NAME"
+  std::string summary;
+  std::vector<COptionSpec> options;
+  int maxPositional = 1;
+  std::function<int(const CCommandArgs&)> run;
+};
+
+// A report on stdout, LF line ends unless --crlf was given.
+void PrintReport(const CCommandArgs& args, const std::string& report);
+// A message box text on stderr.
+void PrintMessage(const std::string& text);
+
+std::vector<CCliCommand> TextServiceCommands();

@@ -1,0 +1,46 @@
+#include "TextHelpers.h"
+
+void ConvertLfToCrLf(std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  char previous = '\0';
+  for (const char c : text) {
+    if (c == '\n' && previous != '\r') out += '\r';
+    out += c;
+    previous = c;
+  }
+  text.swap(out);
+}
+
+std::string CrLfToLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string ListToText(const std::vector<std::string>& headers,
+                       const std::vector<std::vector<std::string>>& rows) {
+  std::string out;
+  auto appendLine = [&out](const std::vector<std::string>& cells) {
+    for (const auto& cell : cells) {
+      out += cell;
+      out += '\t';
+    }
+    out += "\r\n";
+  };
+  appendLine(headers);
+  for (const auto& row : rows) appendLine(row);
+  return out;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Small text conversions shared by the pages, the command line and the reports.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Inserts a CR before every LF that does not already follow one; a lone CR stays.
+void ConvertLfToCrLf(std::string& text);
+
+// Turns every CR LF pair into LF (the command line prints reports with Unix line ends).
+std::string CrLfToLf(std::string_view text);
+
+// Removes blanks (space, tab, CR, LF, VT, FF) at both ends.
+std::string TrimBlanks(std::string_view text);
+
+// A list as report text: the header line, then one line per row; every cell, header
+// cells too, is followed by a TAB and every line ends with CR LF.
+std::string ListToText(const std::vector<std::string>& headers,
+                       const std::vector<std::vector<std::string>>& rows);

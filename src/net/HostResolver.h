@@ -1,0 +1,17 @@
+#pragma once
+// Name to IPv4 address, in a way a stop can interrupt.
+
+#include <netinet/in.h>
+
+#include <optional>
+#include <string>
+
+class CStopSignal;
+
+// The first IPv4 address of `host` (a dotted quad is taken as it is, without a lookup).
+// The platform resolver cannot be interrupted, so it runs on a thread of its own and a stop
+// abandons it; nullopt when the name does not resolve or the stop came first.
+std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop);
+
+// Dotted-quad text of an address.
+std::string AddressToText(in_addr address);
