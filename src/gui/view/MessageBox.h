@@ -1,0 +1,19 @@
+#pragma once
+// Every message box of the window goes through here, so tests can answer them.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+// Shows a modal message box and returns the button pressed.
+int ShowMessageBox(QWidget* parent, const QString& text, const QString& title,
+                   QMessageBox::Icon icon = QMessageBox::Warning);
+
+// Tests: the observer sees each box instead of the user and returns the answer.
+using MessageBoxObserver =
+    std::function<int(const QString& text, const QString& title, QMessageBox::Icon icon)>;
+void SetMessageBoxObserver(MessageBoxObserver observer);
+
+// UTF-8 text of the string table as a QString.
+QString QText(const std::string& utf8);

@@ -1,0 +1,84 @@
+#pragma once
+// The base of every tool page and the one mechanism that runs a page's worker: it makes the
+// page busy, runs the work on a thread of its own, lets the work reach widgets only through
+// the UI thread, and makes the page idle again on every way out.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/StopSignal.h"
+
+class QAbstractButton;
+class QPushButton;
+class CBusyIndicator;
+
+class CToolPage : public QWidget {
+  Q_OBJECT
+ public:
+  // `templateId` names the page; its caption is the string with that id.
+  explicit CToolPage(unsigned templateId, QWidget* parent = nullptr);
+  ~CToolPage() override;
+
+  unsigned TemplateId() const { return m_templateId; }
+  const QString& Caption() const { return m_strCaption; }
+
+  // The page's report, CR LF line ends.
+  virtual bool GetResults(std::string& results) = 0;
+  // Writes the page's settings and the histories it keeps itself.
+  virtual bool SaveSettings() = 0;
+
+  bool IsRunning() const { return m_running; }
+  // Stops a run and waits for its worker (every wait in a worker is cancellable). Called by
+  // the view before the pages are destroyed; pages call it from their own destructor too.
+  void ShutdownRun();
+
+ Q_SIGNALS:
+  void RunFinished();
+
+ protected:
+  struct CRunControls {
+    QAbstractButton* go = nullptr;
+    QPushButton* stop = nullptr;  // checkable: shown pressed while a stop is pending
+    QAbstractButton* clear = nullptr;
+    CBusyIndicator* busy = nullptr;
+    QList<QWidget*> inputs;  // disabled during a run
+  };
+  // Declares the controls a run switches; connects the stop button to OnStop.
+  void SetRunControls(const CRunControls& controls);
+
+  // UI thread: disables the inputs, enables stop, starts the busy indicator and runs
+  // `work` on a worker thread. When `work` returns (or throws) the page is made idle.
+  void StartRun(std::function<void()> work);
+
+  // Worker thread: runs `update` on the UI thread and waits for it. Returns false without
+  // running it when the page is shutting down. Captures must not outlive the call.
+  bool RunOnUi(const std::function<void()>& update);
+
+  // A message box with `text`, titled "Morvane - <caption>"; from the UI or a worker.
+  void ShowPageMessage(const std::string& text);
+
+  // The stop button: asks the run to stop and shows the button pressed. Does not wait.
+  virtual void OnStop();
+
+  QString m_strCaption;
+  CStopSignal m_stop;
+
+ private:
+  void SetBusy(bool busy);
+  void EndRun();
+
+  const unsigned m_templateId;
+  CRunControls m_controls;
+  QObject* m_uiContext = nullptr;  // receives the worker's UI calls
+  std::thread m_worker;
+  bool m_running = false;
+  std::atomic<bool> m_closing{false};
+  std::mutex m_waitLock;
+};
