@@ -6,13 +6,15 @@
 
 #include <string>
 
+struct CToolTab;
 class CToolPage;
 
 class CPondrelView : public QTabWidget {
   Q_OBJECT
  public:
-  // Builds every page that exists; the network status tabs only when `mibAvailable`.
-  explicit CPondrelView(bool mibAvailable, QWidget* parent = nullptr);
+  // Builds a page for every row of `tabs` (kToolTabCount rows, tab order) that has one; the
+  // rows that need the network status agent only when `mibAvailable`.
+  CPondrelView(const CToolTab* tabs, bool mibAvailable, QWidget* parent = nullptr);
   ~CPondrelView() override;
 
   // Selects the tab with table index `tabIndex`; an index with no tab changes nothing.

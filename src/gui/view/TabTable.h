@@ -15,8 +15,6 @@ struct CToolTab {
   std::function<CToolPage*(QWidget* parent)> create;  // empty until the page exists
 };
 
-// All twenty rows, in tab order.
-const CToolTab* ToolTabs();
 inline constexpr int kToolTabCount = 20;
 
 // The main toolbar's order of the tool commands.

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -80,5 +81,6 @@ class CToolPage : public QWidget {
   std::thread m_worker;
   bool m_running = false;
   std::atomic<bool> m_closing{false};
-  std::mutex m_waitLock;
+  std::mutex m_waitLock;                  // guards m_closing changes and UI call completion
+  std::condition_variable m_uiCallDone;
 };

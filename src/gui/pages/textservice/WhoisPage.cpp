@@ -1,0 +1,98 @@
+#include "WhoisPage.h"
+
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "core/StringTable.h"
+#include "core/TextHelpers.h"
+#include "settings/OXHistoryCombo.h"
+#include "tools/textservice/TextQuery.h"
+#include "view/MessageBox.h"
+#include "view/ResultEdit.h"
+
+namespace {
+constexpr unsigned kServerMissing = 139;
+constexpr unsigned kApplicationTitle = 57344;
+}  // namespace
+
+CWhoisPage::CWhoisPage(QWidget* parent)
+    : CTextServicePage(kTemplateId, parent),
+      m_domainCombo(new COXHistoryCombo(this)),
+      m_userEdit(new QLineEdit(this)),
+      m_serverCombo(new COXHistoryCombo(this)),
+      m_domainLabel(MakeLabel(this, QText(UiText("5004.1064")), m_domainCombo)),
+      m_userLabel(MakeLabel(this, QText(UiText("5004.1110")), m_userEdit)),
+      m_serverLabel(MakeLabel(this, QText(UiText("5004.1075")), m_serverCombo)),
+      m_resultEdit(new CResultEdit(this)),
+      m_buttons(MakeRunButtons(this)) {
+  m_domainCombo->setObjectName(QStringLiteral("1019"));
+  m_userEdit->setObjectName(QStringLiteral("1020"));
+  m_serverCombo->setObjectName(QStringLiteral("1021"));
+  m_resultEdit->setObjectName(QStringLiteral("1005"));
+  LayOutToolPage(this,
+                 {{m_domainLabel, m_domainCombo},
+                  {m_userLabel, m_userEdit},
+                  {m_serverLabel, m_serverCombo}},
+                 m_buttons, m_resultEdit);
+  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
+                  {m_domainCombo, m_userEdit, m_serverCombo}});
+  connect(m_buttons.go, &QPushButton::clicked, this, &CWhoisPage::OnGo);
+  connect(m_buttons.clear, &QPushButton::clicked, this, &CWhoisPage::OnClear);
+  for (QLineEdit* edit : {m_domainCombo->ComboBox()->lineEdit(), m_userEdit,
+                          m_serverCombo->ComboBox()->lineEdit()}) {
+    connect(edit, &QLineEdit::returnPressed, this, &CWhoisPage::OnGo);
+  }
+
+  SetFixedPitchFont(m_resultEdit);
+  m_serverCombo->SetMaxHistoryCount(kHostHistoryCount);
+  m_serverCombo->AttachHistory(QStringLiteral("WhoisServers"), kHistoryCompany,
+                               kHistoryApplication);
+  m_domainCombo->SetMaxHistoryCount(kHostHistoryCount);
+  m_domainCombo->LoadHistory(QStringLiteral("Whois"), kHistoryCompany, kHistoryApplication, true);
+  OfferBuiltInList(*m_serverCombo, kBuiltInWhoisServers);
+  if (m_domainCombo->Count() > 0) m_domainCombo->ComboBox()->setCurrentIndex(0);
+}
+
+void CWhoisPage::OnGo() {
+  if (IsRunning()) return;
+  const CQueryParts parts = SplitWhoisQuery(m_domainCombo->EditText().toStdString(),
+                                            m_userEdit->text().toStdString());
+  m_strUser = parts.user;
+  m_strHost = parts.host;
+  m_strQuery = parts.query;
+  m_strServer = TrimBlanks(m_serverCombo->EditText().toStdString());
+  if (m_strServer.empty()) {
+    ShowMessageBox(this, QText(LoadString(kServerMissing)), QText(LoadString(kApplicationTitle)));
+    m_serverCombo->ComboBox()->setFocus();
+    return;
+  }
+
+  m_serverCombo->AddNewItemToHistory(QText(m_strServer));
+  m_domainCombo->AddNewItemToHistory(QText(m_strQuery));
+  m_domainCombo->SetEditText(QText(m_strHost));
+  m_userEdit->setText(QText(m_strUser));
+  m_domainCombo->ComboBox()->lineEdit()->deselect();
+  m_serverCombo->ComboBox()->lineEdit()->deselect();
+  StartTextQuery(m_strServer, kWhoisPort, QueryLine(m_strQuery), m_resultEdit);
+}
+
+void CWhoisPage::OnClear() {
+  m_resultEdit->ClearResult();
+  m_domainCombo->SetEditText(QString());
+  m_userEdit->clear();
+}
+
+bool CWhoisPage::GetResults(std::string& results) {
+  results = FormatWhoisReport({m_strCaption.toStdString(), m_strQuery,
+                               m_domainLabel->text().toStdString(), m_strHost,
+                               m_userLabel->text().toStdString(), m_strUser,
+                               m_serverLabel->text().toStdString(), m_strServer,
+                               m_resultEdit->ResultText()});
+  return true;
+}
+
+bool CWhoisPage::SaveSettings() {
+  m_domainCombo->SaveHistory(QStringLiteral("Whois"), kHistoryCompany, kHistoryApplication, false);
+  return true;
+}

@@ -1,0 +1,21 @@
+#include "MessageBox.h"
+
+namespace {
+MessageBoxObserver& Observer() {
+  static MessageBoxObserver observer;
+  return observer;
+}
+}  // namespace
+
+int ShowMessageBox(QWidget* parent, const QString& text, const QString& title,
+                   QMessageBox::Icon icon) {
+  if (Observer()) return Observer()(text, title, icon);
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  return box.exec();
+}
+
+void SetMessageBoxObserver(MessageBoxObserver observer) { Observer() = std::move(observer); }
+
+QString QText(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The shared look of a tool page: input rows at the top left, the run buttons and the busy
+// indicator at the top right, and the result area below, filling the rest with the page's
+// margin on the sides and 10 pixels below.
+
+#include <QList>
+#include <QPushButton>
+
+class CBusyIndicator;
+class QLabel;
+class QWidget;
+
+struct CPageField {
+  QLabel* label;
+  QWidget* field;
+};
+
+struct CRunButtons {
+  QPushButton* go;
+  QPushButton* stop;   // checkable: pressed while a stop is pending
+  QPushButton* clear;  // null on pages without one
+  CBusyIndicator* busy;
+};
+
+// "실행(&G)", "중지(&S)" and, when `withClear`, "지우기(&C)", plus the busy indicator.
+CRunButtons MakeRunButtons(QWidget* page, bool withClear = true);
+
+// A label with `text` whose buddy is `field`.
+QLabel* MakeLabel(QWidget* page, const QString& text, QWidget* field);
+
+void LayOutToolPage(QWidget* page, const QList<CPageField>& fields, const CRunButtons& buttons,
+                    QWidget* result);

@@ -1,0 +1,31 @@
+#pragma once
+// The read-only result text of a page, black on pale yellow. It keeps the received bytes
+// exactly as they came (CR LF, stray CRs, NULs), because the report must carry them; what is
+// shown is the same text made displayable.
+
+#include <QPlainTextEdit>
+
+#include <string>
+
+class CResultEdit : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit CResultEdit(QWidget* parent = nullptr);
+
+  void SetResultText(std::string text);
+  void AppendResultText(const std::string& text);
+  const std::string& ResultText() const { return m_text; }
+  void ClearResult();
+
+ private:
+  std::string m_text;
+};
+
+// The background of result edits and result lists.
+inline constexpr QRgb kResultBackground = qRgb(255, 254, 217);
+
+// Applies the result colours (black on pale yellow) to a text or list widget.
+void ApplyResultColors(QWidget* widget);
+
+// The system's fixed-pitch font at the widget's current size, for server output.
+void SetFixedPitchFont(QWidget* widget);
