@@ -14,6 +14,7 @@ CStopSignal::CStopSignal() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 CStopSignal::~CStopSignal() { close(m_fd); }
 
 void CStopSignal::Stop() {
+  const std::lock_guard guard(m_lock);
   m_bStop.store(true, std::memory_order_release);
   const uint64_t one = 1;
   // A full counter is already readable, so a failed write loses nothing.
@@ -21,15 +22,21 @@ void CStopSignal::Stop() {
 }
 
 void CStopSignal::Reset() {
+  const std::lock_guard guard(m_lock);
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = read(m_fd, &count, sizeof count);
   m_bStop.store(false, std::memory_order_release);
 }
 
 bool CStopSignal::WaitFor(std::chrono::milliseconds duration) const {
-  if (IsStopped()) return true;
-  pollfd pfd{m_fd, POLLIN, 0};
-  const auto ms = duration.count();
-  poll(&pfd, 1, ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms));
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + duration;
+  while (!IsStopped()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd pfd{m_fd, POLLIN, 0};
+    poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));  // EINTR: go on
+  }
   return IsStopped();
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 class CStopSignal {
  public:
@@ -24,6 +25,7 @@ class CStopSignal {
   bool WaitFor(std::chrono::milliseconds duration) const;
 
  private:
+  std::mutex m_lock;  // keeps the flag and the descriptor in step between Stop and Reset
   std::atomic<bool> m_bStop{false};
   int m_fd = -1;
 };

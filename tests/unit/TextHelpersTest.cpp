@@ -1,0 +1,76 @@
+#include "core/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CTextCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(TextHelpersTest, ConvertLfToCrLfAddsCrOnlyBeforeBareLf) {
+  const CTextCase cases[] = {
+      {"", ""},
+      {"no line end", "no line end"},
+      {"a\r\nb\r\n", "a\r\nb\r\n"},    // CR LF pairs stay as they are
+      {"a\nb\n", "a\r\nb\r\n"},        // bare LF gains a CR
+      {"\nstart", "\r\nstart"},        // LF as the first byte
+      {"a\n\n\nb", "a\r\n\r\n\r\nb"},  // each of consecutive LFs
+      {"a\rb\r", "a\rb\r"},            // a lone CR stays lone
+      {"a\r\rb", "a\r\rb"},
+      {"a\r\r\nb", "a\r\r\nb"},  // only the CR right before the LF counts
+      {"a\n\rb", "a\r\n\rb"},    // LF CR is not a pair
+      {"mixed\r\nbare\nend", "mixed\r\nbare\r\nend"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    std::string text = c.input;
+    ConvertLfToCrLf(text);
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
+TEST(TextHelpersTest, CrLfToLfJoinsOnlyPairs) {
+  const CTextCase cases[] = {
+      {"", ""},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\nb", "a\nb"},        // a bare LF stays
+      {"a\rb\r", "a\rb\r"},    // a lone CR, also at the end, stays
+      {"a\r\r\nb", "a\r\nb"},  // only the CR next to the LF goes
+      {"\r\n\r\n", "\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(CrLfToLf(c.input), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, TrimBlanksRemovesBlanksAtBothEndsOnly) {
+  const CTextCase cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"host", "host"},
+      {" \t host.example \r\n", "host.example"},
+      {"\v\fa b\tc\f\v", "a b\tc"},  // blanks inside stay
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.input));
+    EXPECT_EQ(TrimBlanks(c.input), c.expected);
+  }
+}
+
+TEST(TextHelpersTest, ListToTextEndsEveryCellWithTabAndEveryLineWithCrLf) {
+  const std::vector<std::string> headers = {"주소", "이름"};
+  EXPECT_EQ(ListToText(headers, {{"127.0.0.1", "localhost"}, {"10.0.0.9", ""}}),
+            "주소\t이름\t\r\n"
+            "127.0.0.1\tlocalhost\t\r\n"
+            "10.0.0.9\t\t\r\n");
+  // No rows: the header line alone.
+  EXPECT_EQ(ListToText(headers, {}), "주소\t이름\t\r\n");
+}
+
+}  // namespace

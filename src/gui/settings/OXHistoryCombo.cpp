@@ -1,0 +1,162 @@
+#include "gui/settings/OXHistoryCombo.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStyle>
+#include <QToolButton>
+
+#include "core/StringTable.h"
+
+namespace {
+
+constexpr unsigned kDeleteItemCommand = 53321;
+const QChar kSeparator = u'|';
+
+QString HistoryGroup() { return QStringLiteral("HistoryCombo"); }
+
+// Fills in the application's names for empty ones; false when a name is still missing.
+bool ResolveNames(const QString& valueName, QString& company, QString& application) {
+  if (valueName.isEmpty()) return false;
+  if (company.isEmpty()) company = QCoreApplication::organizationName();
+  if (application.isEmpty()) application = QCoreApplication::applicationName();
+  return !company.isEmpty();
+}
+
+}  // namespace
+
+COXHistoryCombo::COXHistoryCombo(QWidget* parent)
+    : QWidget(parent), m_combo(new QComboBox(this)), m_deleteButton(new QToolButton(this)) {
+  m_combo->setEditable(true);
+  m_combo->setInsertPolicy(QComboBox::NoInsert);  // the page adds the text when it runs
+  m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_combo->installEventFilter(this);
+
+  m_deleteButton->setIcon(
+      QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+  m_deleteButton->setAutoRaise(true);
+  m_deleteButton->setFocusPolicy(Qt::NoFocus);
+  m_deleteButton->setToolTip(QString::fromStdString(CommandTip(kDeleteItemCommand)));
+  m_deleteButton->setStatusTip(QString::fromStdString(CommandPrompt(kDeleteItemCommand)));
+  connect(m_deleteButton, &QToolButton::clicked, this, [this] { DeleteHistoryItem(); });
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(m_combo);
+  layout->addWidget(m_deleteButton);
+  setFocusProxy(m_combo);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+COXHistoryCombo::~COXHistoryCombo() {
+  if (m_autoPersist) SaveHistory(m_valueName, m_company, m_application, true);
+}
+
+void COXHistoryCombo::SetMaxHistoryCount(int count) {
+  m_maxCount = qMax(count, 0);
+  TrimToMaximum();
+}
+
+void COXHistoryCombo::TrimToMaximum() {
+  while (m_combo->count() > m_maxCount) m_combo->removeItem(m_combo->count() - 1);
+}
+
+bool COXHistoryCombo::AddNewItemToHistory(const QString& text) {
+  const QString entry = text.isEmpty() ? m_combo->currentText() : text;
+  if (entry.isEmpty()) return false;
+  // A fixed-string match ignores letter case unless asked otherwise.
+  const int existing = m_combo->findText(entry, Qt::MatchFixedString);
+  if (existing >= 0) m_combo->removeItem(existing);
+  m_combo->insertItem(0, entry);
+  m_combo->setCurrentIndex(0);
+  TrimToMaximum();
+  m_combo->lineEdit()->selectAll();
+  return existing < 0;
+}
+
+bool COXHistoryCombo::DeleteHistoryItem(int index) {
+  if (index == -1) index = m_combo->currentIndex();
+  if (index < 0 || index >= m_combo->count()) return false;
+  m_combo->removeItem(index);
+  return true;
+}
+
+bool COXHistoryCombo::SaveHistory(const QString& valueName, const QString& company,
+                                  const QString& application, bool addCurrent) {
+  QString companyName = company;
+  QString applicationName = application;
+  if (!ResolveNames(valueName, companyName, applicationName)) return false;
+  if (addCurrent) AddNewItemToHistory();
+
+  const QString joined = Entries().join(kSeparator);
+  QSettings settings(companyName, applicationName);
+  settings.beginGroup(HistoryGroup());
+  if (joined.isEmpty())
+    settings.remove(valueName);
+  else
+    settings.setValue(valueName, joined);
+  settings.endGroup();
+  settings.sync();
+  // A corrupt file reports FormatError yet is rewritten; only an access error loses the list.
+  return settings.status() != QSettings::AccessError;
+}
+
+bool COXHistoryCombo::LoadHistory(const QString& valueName, const QString& company,
+                                  const QString& application, bool selectFirst) {
+  QString companyName = company;
+  QString applicationName = application;
+  if (!ResolveNames(valueName, companyName, applicationName)) return false;
+
+  QString stored;
+  QSettings settings(companyName, applicationName);
+  if (settings.status() == QSettings::NoError) {
+    settings.beginGroup(HistoryGroup());
+    const QVariant value = settings.value(valueName);
+    if (value.typeId() == QMetaType::QString) stored = value.toString();
+  }
+
+  m_combo->clear();
+  if (m_maxCount > 0) m_combo->addItems(stored.split(kSeparator, Qt::SkipEmptyParts));
+  if (selectFirst && m_combo->count() > 0) {
+    m_combo->setCurrentIndex(0);
+    if (m_combo->hasFocus() && m_combo->isEnabled()) m_combo->lineEdit()->selectAll();
+  }
+  return true;
+}
+
+bool COXHistoryCombo::AttachHistory(const QString& valueName, const QString& company,
+                                    const QString& application) {
+  if (!LoadHistory(valueName, company, application, true)) return false;
+  m_autoPersist = true;
+  m_valueName = valueName;
+  m_company = company;
+  m_application = application;
+  return true;
+}
+
+QString COXHistoryCombo::EditText() const { return m_combo->currentText(); }
+
+void COXHistoryCombo::SetEditText(const QString& text) { m_combo->setEditText(text); }
+
+QStringList COXHistoryCombo::Entries() const {
+  QStringList entries;
+  entries.reserve(m_combo->count());
+  for (int i = 0; i < m_combo->count(); ++i) entries.append(m_combo->itemText(i));
+  return entries;
+}
+
+int COXHistoryCombo::Count() const { return m_combo->count(); }
+
+void COXHistoryCombo::AddEntries(const QStringList& entries) { m_combo->addItems(entries); }
+
+bool COXHistoryCombo::eventFilter(QObject* watched, QEvent* event) {
+  // The delete button follows the combo, whether the combo or this widget was switched.
+  if (watched == m_combo && event->type() == QEvent::EnabledChange)
+    m_deleteButton->setEnabled(m_combo->isEnabled());
+  return QWidget::eventFilter(watched, event);
+}

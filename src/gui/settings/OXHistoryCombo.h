@@ -1,0 +1,67 @@
+#pragma once
+// An editable host combo box that keeps a most-recent-first history, with a small button
+// beside it that deletes the selected entry. The history persists as one "|"-joined text
+// value in group "HistoryCombo" of the settings file named by company and application.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QToolButton;
+
+class COXHistoryCombo : public QWidget {
+  Q_OBJECT
+ public:
+  explicit COXHistoryCombo(QWidget* parent = nullptr);
+  // An attached history saves itself here, with the current edit text added.
+  ~COXHistoryCombo() override;
+
+  // Sets the maximum number of entries (default 6), dropping entries beyond it at the end.
+  void SetMaxHistoryCount(int count);
+  int GetMaxHistoryCount() const { return m_maxCount; }
+
+  // Puts `text` (the edit text when empty) at the top, replacing an entry that matches it
+  // ignoring letter case, trims the list to the maximum and selects the whole edit text.
+  // True when the text was not in the list before; false when there is no text at all.
+  bool AddNewItemToHistory(const QString& text = {});
+  // Deletes entry `index`, or the selected entry when -1. False when there is no such entry.
+  bool DeleteHistoryItem(int index = -1);
+
+  // Stores the entries under `valueName`, first adding the edit text when `addCurrent`; an
+  // empty list removes the value. Empty company and application names default to the
+  // application's organisation and application names. False when a name is missing or the
+  // settings file cannot be written.
+  bool SaveHistory(const QString& valueName, const QString& company, const QString& application,
+                   bool addCurrent);
+  // Replaces the entries by the stored ones, all of them even beyond the maximum; with
+  // `selectFirst` shows the first. True also when nothing was stored; false when a name is
+  // missing.
+  bool LoadHistory(const QString& valueName, const QString& company, const QString& application,
+                   bool selectFirst);
+  // Loads the history now and saves it, the edit text added, when this widget is destroyed.
+  bool AttachHistory(const QString& valueName, const QString& company, const QString& application);
+
+  QComboBox* ComboBox() const { return m_combo; }
+  QString EditText() const;
+  void SetEditText(const QString& text);
+  // The entries, top to bottom.
+  QStringList Entries() const;
+  int Count() const;
+  // Appends `entries` in order (a page's built-in list); the maximum is not applied.
+  void AddEntries(const QStringList& entries);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void TrimToMaximum();
+
+  QComboBox* m_combo;
+  QToolButton* m_deleteButton;
+  int m_maxCount = 6;
+  bool m_autoPersist = false;
+  QString m_valueName;
+  QString m_company;
+  QString m_application;
+};

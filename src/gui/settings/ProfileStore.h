@@ -1,0 +1,26 @@
+#pragma once
+// The settings store: small typed values, one group per section, in the user's settings file
+// (an INI file under the XDG config directory). Every failure is silent: a read that fails
+// leaves the caller's preset default in place.
+
+#include <QAnyStringView>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Names the settings file for the whole process; set once, before any window exists.
+// Until then it is "Haldrick Software" / "Morvane".
+void SetProfileRoot(const QString& organisation, const QString& application);
+
+// Reads value `name` of `section` into `value`. False, with `value` untouched, when the value
+// is missing, the file cannot be read or is corrupt, or the value does not have the type
+// asked for (a number must be a decimal that fits in 32 bits).
+bool ReadProfileValue(QAnyStringView section, QAnyStringView name, quint32& value);
+bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QString& value);
+bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QByteArray& value);
+
+// Writes value `name` of `section`: numbers as integers, texts as strings, binary as bytes.
+// False only when the settings file cannot be written.
+bool WriteProfileValue(QAnyStringView section, QAnyStringView name, quint32 value);
+bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QString& value);
+bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QByteArray& value);
