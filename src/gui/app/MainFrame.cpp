@@ -1,0 +1,320 @@
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWhatsThis>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "AboutDlg.h"
+#include "AppPictures.h"
+#include "HelpWindow.h"
+#include "PondrelDoc.h"
+#include "WinsockInfoDlg.h"
+#include "core/StringTable.h"
+#include "pages/ToolTabs.h"
+#include "settings/ProfileStore.h"
+#include "view/MessageBox.h"
+#include "view/PondrelView.h"
+#include "view/ToolIcons.h"
+
+namespace {
+constexpr unsigned kAppTitle = 57344;
+constexpr unsigned kIdleText = 57345;
+
+constexpr unsigned kFileNew = 57600;
+constexpr unsigned kFileOpen = 57601;
+constexpr unsigned kFileSave = 57603;
+constexpr unsigned kFileSaveAs = 57604;
+constexpr unsigned kFileSendMail = 57612;
+constexpr unsigned kEditCopy = 57634;
+constexpr unsigned kAppExit = 57665;
+constexpr unsigned kAppAbout = 57664;
+constexpr unsigned kHelpFinder = 57667;
+constexpr unsigned kContextHelp = 57669;
+constexpr unsigned kHelpIndex = 57670;
+constexpr unsigned kViewToolBar = 59392;
+constexpr unsigned kViewStatusBar = 59393;
+constexpr unsigned kViewUserToolBar = 32795;
+constexpr unsigned kCustomizeTools = 32794;
+constexpr unsigned kWinsockInfo = 32804;
+
+const QString kGeneral = QStringLiteral("General");
+const QString kBarState = QStringLiteral("BarState");
+const QString kBarStateValue = QStringLiteral("State");
+const QSize kDefaultSize(800, 600);
+
+constexpr std::array<std::pair<unsigned, const char*>, 3> kLockPanes = {
+    {{59137, "capslock"}, {59138, "numlock"}, {59139, "scrolllock"}}};
+constexpr int kLockPollMilliseconds = 500;
+const char* const kLedsRoot = "/sys/class/leds";
+
+// Stored rectangle values are 32-bit words; a position left of or above the primary screen
+// is negative.
+int FromWord(quint32 value) { return static_cast<int>(static_cast<qint32>(value)); }
+quint32 ToWord(int value) { return static_cast<quint32>(static_cast<qint32>(value)); }
+}  // namespace
+
+CMainFrame::CMainFrame(const CSocketsInfo& sockets, bool mibAvailable, QWidget* parent)
+    : QMainWindow(parent),
+      m_sockets(sockets),
+      m_doc(new CPondrelDoc(this)),
+      m_view(new CPondrelView(ToolTabs(), mibAvailable, this)),
+      m_export(this, m_view, m_doc) {
+  RestoreWindowRect();
+  setCentralWidget(m_view);
+  CreateMenus();
+  CreateToolBars();
+  CreateStatusBar();
+  QByteArray barState;
+  if (ReadProfileValue(kBarState, kBarStateValue, barState)) restoreState(barState);
+
+  connect(m_view, &CPondrelView::PageSelected, m_doc, &CPondrelDoc::SetTitle);
+  connect(m_doc, &CPondrelDoc::TitleChanged, this, &CMainFrame::OnUpdateFrameTitle);
+  OnUpdateFrameTitle(m_doc->Title());
+  // The view chose its first tab before anyone listened: let the document hear it now.
+  m_view->SelectTab(m_view->CurrentTabIndex());
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::AddCommand(unsigned id, const std::string& textKey) {
+  // Commands without a menu item are named by their tool tip.
+  auto* action = new QAction(QText(textKey.empty() ? CommandTip(id) : UiText(textKey)), this);
+  action->setData(id);
+  const QString prompt = QText(CommandPrompt(id));
+  action->setStatusTip(prompt);
+  action->setWhatsThis(prompt);
+  if (const std::string tip = CommandTip(id); !tip.empty()) action->setToolTip(QText(tip));
+  m_actions.insert(id, action);
+  return action;
+}
+
+QMenu* CMainFrame::AddMenu(const char* key) {
+  return menuBar()->addMenu(QText(UiText(std::string("menu.") + key)));
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = AddMenu("file");
+  QAction* saveAs = AddCommand(kFileSaveAs, "menu.file.57604");
+  saveAs->setIcon(CommandIcon(kFileSaveAs));
+  connect(saveAs, &QAction::triggered, this, [this] { m_export.OnFileSaveAs(); });
+  file->addAction(saveAs);
+  file->addSeparator();
+  // Send joins the File menu at start-up (CPondrelApp::AddSendMenuItem); the toolbar has it.
+  QAction* send = AddCommand(kFileSendMail, "menu.file.57612");
+  send->setIcon(CommandIcon(kFileSendMail));
+  send->setEnabled(CResultExport::CanSendMail());
+  connect(send, &QAction::triggered, this, [this] { m_export.OnFileSendMail(); });
+  QAction* exit = AddCommand(kAppExit, "menu.file.57665");
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  file->addAction(exit);
+
+  QAction* copy = AddCommand(kEditCopy, "menu.edit.57634");
+  copy->setIcon(CommandIcon(kEditCopy));
+  copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+  connect(copy, &QAction::triggered, this, [this] { m_export.OnEditCopy(); });
+  AddMenu("edit")->addAction(copy);
+
+  // Accelerators without a menu item.
+  QAction* save = AddCommand(kFileSave, {});
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(save, &QAction::triggered, this, [this] { m_export.OnFileSave(); });
+  QAction* fileNew = AddCommand(kFileNew, {});
+  fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  connect(fileNew, &QAction::triggered, this, &CMainFrame::OnFileNew);
+  QAction* fileOpen = AddCommand(kFileOpen, {});
+  fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(fileOpen, &QAction::triggered, this, &CMainFrame::OnFileOpen);
+  addActions({save, fileNew, fileOpen});
+
+  // View: filled in CreateToolBars and CreateStatusBar, which make the toggled bars.
+  m_viewMenu = AddMenu("view");
+
+  QMenu* utilities = AddMenu("utilities");
+  QAction* customize = AddCommand(kCustomizeTools, "menu.utilities.32794");
+  customize->setEnabled(false);  // no user tools yet
+  utilities->addAction(customize);
+
+  QMenu* window = AddMenu("window");
+  const CToolTab* tabs = ToolTabs();
+  for (int i = 0; i < kToolTabCount; ++i) {
+    const unsigned id = tabs[i].commandId;
+    QAction* tool = AddCommand(id, "menu.window." + std::to_string(id));
+    tool->setIcon(ToolIcon(tabs[i].templateId));
+    tool->setEnabled(m_view->HasTab(i));
+    connect(tool, &QAction::triggered, this, [this, i] { m_view->SelectTab(i); });
+    window->addAction(tool);
+  }
+
+  QMenu* help = AddMenu("help");
+  QAction* helpIndex = AddCommand(kHelpIndex, "menu.help.57670");
+  connect(helpIndex, &QAction::triggered, this, [this] { OnHelp(false); });
+  QAction* helpFinder = AddCommand(kHelpFinder, "menu.help.57667");
+  connect(helpFinder, &QAction::triggered, this, [this] { OnHelp(true); });
+  QAction* winsock = AddCommand(kWinsockInfo, "menu.help.32804");
+  connect(winsock, &QAction::triggered, this, &CMainFrame::OnWinsockInfo);
+  QAction* about = AddCommand(kAppAbout, "menu.help.57664");
+  about->setIcon(AppIcon());
+  connect(about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+  help->addActions({helpIndex, helpFinder});
+  help->addSeparator();
+  help->addActions({winsock, about});
+
+  QAction* contextHelp = AddCommand(kContextHelp, {});
+  contextHelp->setIcon(CommandIcon(kContextHelp));
+  connect(contextHelp, &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+void CMainFrame::CreateToolBars() {
+  m_toolBar = new QToolBar(this);
+  m_toolBar->setObjectName(QStringLiteral("ToolBar128"));
+  m_toolBar->setIconSize(QSize(16, 16));
+  m_toolBar->addActions({m_actions[kFileSaveAs], m_actions[kEditCopy], m_actions[kFileSendMail]});
+  m_toolBar->addSeparator();
+  for (const unsigned id : kToolbarToolCommands) m_toolBar->addAction(m_actions[id]);
+  m_toolBar->addSeparator();
+  m_toolBar->addAction(m_actions[kContextHelp]);
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+  m_userToolBar = new QToolBar(this);
+  m_userToolBar->setObjectName(QStringLiteral("ToolBar32795"));
+  m_userToolBar->setIconSize(QSize(16, 16));
+  addToolBar(Qt::RightToolBarArea, m_userToolBar);
+  m_userToolBar->hide();  // no user tools yet
+
+  // The bars' own toggles, titled and numbered as the View menu's items.
+  const std::pair<QToolBar*, unsigned> bars[] = {{m_toolBar, kViewToolBar},
+                                                 {m_userToolBar, kViewUserToolBar}};
+  for (const auto& [bar, id] : bars) {
+    const QString text = QText(UiText("menu.view." + std::to_string(id)));
+    bar->setWindowTitle(QString(text).remove(QLatin1Char('&')));
+    QAction* toggle = bar->toggleViewAction();
+    toggle->setText(text);
+    toggle->setData(id);
+    toggle->setStatusTip(QText(CommandPrompt(id)));
+    m_actions.insert(id, toggle);
+  }
+  m_viewMenu->addActions({m_actions[kViewToolBar], m_actions[kViewUserToolBar]});
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  // The message pane: status tips cover the idle text while they show.
+  bar->addWidget(new QLabel(QText(LoadString(kIdleText)), bar), 1);
+  for (const auto& [id, led] : kLockPanes) {
+    auto* pane = new QLabel(QText(UiText("status." + std::to_string(id))), bar);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(pane->text()) + 12);
+    bar->addPermanentWidget(pane);
+    m_lockPanes.append(pane);
+  }
+  OnUpdateLockPanes();
+  connect(&m_lockTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateLockPanes);
+  m_lockTimer.start(kLockPollMilliseconds);
+
+  QAction* toggle = AddCommand(kViewStatusBar, "menu.view.59393");
+  toggle->setCheckable(true);
+  toggle->setChecked(true);
+  connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+  m_viewMenu->addAction(toggle);
+}
+
+void CMainFrame::OnUpdateLockPanes() {
+  for (qsizetype i = 0; i < m_lockPanes.size(); ++i) {
+    const auto lit = ReadLockLed(kLedsRoot, kLockPanes[static_cast<size_t>(i)].second);
+    m_lockPanes[i]->setEnabled(lit.value_or(false));
+  }
+}
+
+void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle) {
+  setWindowTitle(QText(LoadString(kAppTitle)) + QStringLiteral(" - ") + documentTitle);
+}
+
+void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }
+
+void CMainFrame::OnFileOpen() {
+  const QString path = DoPromptFileName(this, {}, QFileDialog::AcceptOpen);
+  if (!path.isEmpty()) m_doc->SetPathName(path);  // nothing is read
+}
+
+void CMainFrame::OnWinsockInfo() {
+  CWinsockInfoDlg dialog(m_sockets, this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAppAbout() {
+  CAboutDlg dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::OnHelp(bool search) {
+  if (!m_help) m_help = new CHelpWindow(ToolTabs(), kToolTabCount, this);
+  if (search) {
+    m_help->ShowSearch();
+  } else {
+    m_help->ShowContents();
+  }
+}
+
+void CMainFrame::RestoreWindowRect() {
+  quint32 cx = 0;
+  quint32 cy = 0;
+  quint32 x = 0;
+  quint32 y = 0;
+  const bool hasCx = ReadProfileValue(kGeneral, QStringLiteral("cx"), cx);
+  const bool hasCy = ReadProfileValue(kGeneral, QStringLiteral("cy"), cy);
+  const bool hasX = ReadProfileValue(kGeneral, QStringLiteral("x"), x);
+  const bool hasY = ReadProfileValue(kGeneral, QStringLiteral("y"), y);
+  const QSize size(hasCx ? FromWord(cx) : kDefaultSize.width(),
+                   hasCy ? FromWord(cy) : kDefaultSize.height());
+  resize(size);
+  if (hasCx || hasCy) m_outerSizeToFit = size;
+  if (hasX || hasY) move(hasX ? FromWord(x) : pos().x(), hasY ? FromWord(y) : pos().y());
+}
+
+void CMainFrame::FitOuterSize() {
+  const QSize frame = frameGeometry().size() - size();
+  if (!m_outerSizeToFit.isValid() || frame.isNull()) return;
+  const QSize outer = m_outerSizeToFit;
+  m_outerSizeToFit = QSize();
+  resize(outer - frame);
+}
+
+bool CMainFrame::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+      FitOuterSize();
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::event(event);
+}
+
+void CMainFrame::SaveWindowRect() {
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const QRect outer = frameGeometry();
+  WriteProfileValue(kGeneral, QStringLiteral("cx"), ToWord(outer.width()));
+  WriteProfileValue(kGeneral, QStringLiteral("cy"), ToWord(outer.height()));
+  WriteProfileValue(kGeneral, QStringLiteral("x"), ToWord(outer.left()));
+  WriteProfileValue(kGeneral, QStringLiteral("y"), ToWord(outer.top()));
+  WriteProfileValue(kBarState, kBarStateValue, saveState());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  m_view->SaveAllPages();
+  SaveWindowRect();
+  m_view->ShutdownAllPages();
+  if (m_help) m_help->close();
+  event->accept();
+}

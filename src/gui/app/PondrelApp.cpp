@@ -1,0 +1,63 @@
+#include "PondrelApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "AppPictures.h"
+#include "MainFrame.h"
+#include "SplashWnd.h"
+#include "core/StringTable.h"
+#include "settings/ProfileStore.h"
+#include "view/MessageBox.h"
+
+namespace {
+constexpr unsigned kSocketsFailed = 102;
+constexpr unsigned kAppTitle = 57344;
+constexpr unsigned kFileSendMail = 57612;
+const QString kCompany = QStringLiteral("Haldrick Software");
+const QString kApplication = QStringLiteral("Morvane");
+}  // namespace
+
+CPondrelApp::CPondrelApp() = default;
+
+CPondrelApp::~CPondrelApp() = default;
+
+bool CPondrelApp::InitInstance() {
+  QApplication::setWindowIcon(AppIcon());
+  if (!StartupSockets(m_socketsInfo)) {
+    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)), QText(LoadString(kAppTitle)));
+    return false;
+  }
+  // The network status tools come with the MIB agent; until then they have no tabs.
+  m_bMibAvailable = false;
+
+  CSplashWnd::EnableSplashScreen(true);
+  CSplashWnd::ShowSplashScreen();
+
+  QCoreApplication::setOrganizationName(kCompany);
+  QCoreApplication::setApplicationName(kApplication);
+  SetProfileRoot(kCompany, kApplication);
+
+  m_frame = std::make_unique<CMainFrame>(m_socketsInfo, m_bMibAvailable);
+  m_frame->show();
+  AddSendMenuItem(m_frame.get());
+  return true;
+}
+
+void CPondrelApp::AddSendMenuItem(CMainFrame* frame) {
+  if (!frame || !frame->menuBar() || frame->menuBar()->actions().isEmpty()) return;
+  QMenu* file = frame->menuBar()->actions().constFirst()->menu();
+  QAction* send = frame->CommandAction(kFileSendMail);
+  if (!file || !send) return;
+  const QList<QAction*> items = file->actions();
+  const QString sendText = send->text();
+  for (const QAction* item : items) {
+    if (item->text() == sendText) return;
+  }
+  // Both at the position before the last item: the separator first, then Send before it.
+  QAction* before = items.isEmpty() ? nullptr : items.constLast();
+  QAction* separator = file->insertSeparator(before);
+  file->insertAction(separator, send);
+}

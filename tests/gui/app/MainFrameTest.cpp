@@ -1,0 +1,327 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AppTests.h"
+#include "app/MainFrame.h"
+#include "app/PondrelApp.h"
+#include "app/PondrelDoc.h"
+#include "app/SplashWnd.h"
+#include "app/SystemInfo.h"
+#include "app/WinsockInfoDlg.h"
+#include "core/StringTable.h"
+#include "pages/ToolTabs.h"
+#include "settings/OXHistoryCombo.h"
+#include "settings/ProfileStore.h"
+#include "view/MessageBox.h"
+#include "view/PondrelView.h"
+#include "view/ToolPage.h"
+
+namespace {
+constexpr int kFingerTab = 3;
+constexpr int kWhoisTab = 4;
+constexpr unsigned kFileSave = 57603;
+constexpr unsigned kEditCopy = 57634;
+
+CSocketsInfo Sockets() {
+  CSocketsInfo sockets;
+  StartupSockets(sockets);
+  return sockets;
+}
+
+QString Caption(int tabIndex) { return QText(LoadString(ToolTabs()[tabIndex].templateId)); }
+
+std::string CurrentReport(const CMainFrame& frame) {
+  std::string report;
+  frame.View()->GetCurrentResults(report);
+  return report;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Answers the next modal file dialog with `answer` as soon as it is up.
+void AnswerFileDialog(QObject* context, std::function<void(QFileDialog*)> answer) {
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [poll, answer = std::move(answer)] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(dialog);
+  });
+  poll->start(10);
+}
+
+void PressSave(CMainFrame& frame) { QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier); }
+}  // namespace
+
+void CAppTest::initTestCase() {
+  // Settings and send folders of our own, even outside the isolated runner; nothing has read
+  // the settings yet.
+  qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toLocal8Bit());
+}
+
+void CAppTest::init() {
+  QApplication::clipboard()->clear();
+  m_unexpectedMessages.clear();
+  SetMessageBoxObserver([this](const QString& text, const QString&, QMessageBox::Icon) {
+    m_unexpectedMessages << text;
+    return int(QMessageBox::Ok);
+  });
+}
+
+void CAppTest::cleanup() {
+  QVERIFY2(m_unexpectedMessages.isEmpty(), qPrintable(m_unexpectedMessages.join(u'\n')));
+}
+
+void CAppTest::windowRectPersists() {
+  const QRect normal(40, 50, 700, 500);
+  QRect outer;
+  {
+    CMainFrame frame(Sockets(), false);
+    frame.show();
+    frame.setGeometry(normal);
+    QTRY_COMPARE(frame.geometry(), normal);
+    outer = frame.frameGeometry();
+    frame.close();
+  }
+  // Stored as the outer rectangle, the window frame included.
+  for (const auto& [name, expected] : {std::pair{"cx", outer.width()},
+                                       {"cy", outer.height()},
+                                       {"x", outer.left()},
+                                       {"y", outer.top()}}) {
+    quint32 stored = 0;
+    QVERIFY(ReadProfileValue(QStringLiteral("General"), QString::fromLatin1(name), stored));
+    QCOMPARE(static_cast<int>(stored), expected);
+  }
+  {
+    CMainFrame frame(Sockets(), false);
+    frame.show();
+    QTRY_COMPARE(frame.geometry(), normal);
+    frame.showMaximized();
+    QTRY_VERIFY(frame.isMaximized() && frame.geometry() != normal);
+    frame.close();
+  }
+  CMainFrame frame(Sockets(), false);
+  frame.show();
+  QTRY_COMPARE(frame.geometry(), normal);  // the maximised close left the normal rectangle
+}
+
+void CAppTest::fileMenuGetsOneSend() {
+  CMainFrame frame(Sockets(), false);
+  CPondrelApp::AddSendMenuItem(&frame);
+  CPondrelApp::AddSendMenuItem(&frame);  // already there: no second one
+  QStringList items;
+  for (const QAction* item : frame.menuBar()->actions().constFirst()->menu()->actions()) {
+    items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+  }
+  QCOMPARE(items, QStringList({QStringLiteral("다른 이름으로 저장(&A)"), QStringLiteral("-"),
+                               QStringLiteral("Sen&d..."), QStringLiteral("-"),
+                               QStringLiteral("종료(&X)")}));
+  QCOMPARE(frame.CommandAction(57612)->data().toUInt(), 57612u);
+}
+
+void CAppTest::tabSwitchRetitles() {
+  CMainFrame frame(Sockets(), false);
+  CPondrelView* view = frame.View();
+  QCOMPARE(frame.Document()->Title(), Caption(view->CurrentTabIndex()));
+  QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - ") + Caption(view->CurrentTabIndex()));
+  QVERIFY(view->HasTab(kFingerTab));
+  QVERIFY(!view->HasTab(19));  // no MIB agent: no network status tabs
+
+  for (int i = 0; i < kToolTabCount; ++i) {
+    QAction* command = frame.CommandAction(ToolTabs()[i].commandId);
+    QVERIFY(command);
+    QCOMPARE(command->isEnabled(), view->HasTab(i));
+    const QString before = frame.windowTitle();
+    view->SelectTab(i);
+    if (view->HasTab(i)) {
+      QCOMPARE(frame.Document()->Title(), Caption(i));
+      QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - ") + Caption(i));
+    } else {
+      QCOMPARE(frame.windowTitle(), before);
+    }
+  }
+
+  // The Window menu command retitles as SelectTab does, also for the tab already current.
+  view->SelectTab(kWhoisTab);
+  frame.CommandAction(ToolTabs()[kFingerTab].commandId)->trigger();
+  QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - 핑거"));
+  frame.Document()->SetTitle(QStringLiteral("x.txt"));
+  frame.CommandAction(ToolTabs()[kFingerTab].commandId)->trigger();
+  QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - 핑거"));
+}
+
+void CAppTest::copyPutsReportOnClipboard() {
+  CMainFrame frame(Sockets(), false);
+  frame.View()->SelectTab(kFingerTab);
+  const std::string report = CurrentReport(frame);
+  QVERIFY(report.find("\r\n") != std::string::npos);
+  frame.CommandAction(kEditCopy)->trigger();
+  QCOMPARE(QApplication::clipboard()->text(), QText(report));
+}
+
+void CAppTest::saveTwiceOverwritesSameFile() {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("report.txt"));
+  CMainFrame frame(Sockets(), false);
+  frame.show();
+  QVERIFY(QTest::qWaitForWindowActive(&frame));
+  frame.View()->SelectTab(kFingerTab);
+
+  QString proposed;
+  QStringList filters;
+  AnswerFileDialog(this, [&](QFileDialog* dialog) {
+    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    filters = dialog->nameFilters();
+    // As typed: selectFile() leaves the name field alone once it has the focus.
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog*>(dialog)->accept();  // public in the base, dispatched to the override
+  });
+  PressSave(frame);
+  QCOMPARE(proposed, QStringLiteral("핑거.txt"));
+  QCOMPARE(filters, QStringList(QStringLiteral("Text Files (*.txt)")));
+  const std::string fingerReport = CurrentReport(frame);
+  QCOMPARE(FileBytes(path), QByteArray::fromStdString(fingerReport));
+  QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - report.txt"));
+
+  // The second save asks nothing and replaces the file with the page selected now.
+  frame.View()->SelectTab(kWhoisTab);
+  QCOMPARE(frame.windowTitle(), QStringLiteral("Morvane - 도메인 조회"));
+  frame.activateWindow();  // back from the file dialog
+  QVERIFY(QTest::qWaitForWindowActive(&frame));
+  bool asked = false;
+  AnswerFileDialog(&frame, [&](QFileDialog* dialog) {
+    asked = true;
+    dialog->reject();
+  });
+  PressSave(frame);
+  QVERIFY(!asked);
+  const QByteArray saved = FileBytes(path);
+  QCOMPARE(saved, QByteArray::fromStdString(CurrentReport(frame)));
+  QVERIFY(saved.contains("\r\n"));
+  QVERIFY(saved != QByteArray::fromStdString(fingerReport));
+  QCOMPARE(frame.Document()->PathName(), QFileInfo(path).absoluteFilePath());
+}
+
+void CAppTest::saveFailureIsReported() {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("missing/report.txt"));
+  CMainFrame frame(Sockets(), false);
+  frame.Document()->SetPathName(path);
+  QStringList messages;
+  SetMessageBoxObserver([&](const QString& text, const QString& title, QMessageBox::Icon) {
+    messages << title + QLatin1Char('|') + text;
+    return int(QMessageBox::Ok);
+  });
+  frame.CommandAction(kFileSave)->trigger();
+  QCOMPARE(messages.size(), 1);
+  QVERIFY(messages.first().startsWith(QStringLiteral("Morvane|")));
+  QVERIFY2(messages.first().contains(path), qPrintable(messages.first()));
+  QVERIFY(!QFile::exists(path));
+}
+
+void CAppTest::closeWhileRunningEndsTheRun() {
+  const QByteArray silent = qgetenv("MORVANE_SILENT_ADDR");
+  if (silent.isEmpty()) QSKIP("needs the isolated runner's silent address");
+  auto frame = std::make_unique<CMainFrame>(Sockets(), false);
+  frame->show();
+  frame->View()->SelectTab(kFingerTab);
+  CToolPage* page = frame->View()->CurrentPage();
+  auto* host = page->findChild<COXHistoryCombo*>();
+  QVERIFY(host);
+  host->SetEditText(QString::fromLatin1(silent));
+  QPushButton* go = nullptr;
+  for (QPushButton* button : page->findChildren<QPushButton*>()) {
+    if (button->text() == QText(UiText("page.go"))) go = button;
+  }
+  QVERIFY(go);
+  go->click();
+  QVERIFY(page->IsRunning());  // the connect waits for an answer that never comes
+
+  QElapsedTimer closing;
+  closing.start();
+  QVERIFY(frame->close());
+  frame.reset();
+  QVERIFY2(closing.elapsed() < 5000, "closing waited for the run to time out");
+}
+
+void CAppTest::splashShowsOnceAndEatsFirstKey() {
+  QLineEdit edit;
+  edit.show();
+  QVERIFY(QTest::qWaitForWindowActive(&edit));
+
+  CSplashWnd::EnableSplashScreen(true);
+  CSplashWnd::ShowSplashScreen();
+  CSplashWnd::ShowSplashScreen();
+  int splashes = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<CSplashWnd*>(window) && window->isVisible()) ++splashes;
+  }
+  QCOMPARE(splashes, 1);
+
+  QTest::keyClick(&edit, Qt::Key_A);
+  QVERIFY(!CSplashWnd::IsShowing());
+  QCOMPARE(edit.text(), QString());  // the key that closed the splash went no further
+  QTest::keyClick(&edit, Qt::Key_B);
+  QCOMPARE(edit.text(), QStringLiteral("b"));
+
+  CSplashWnd::ShowSplashScreen();
+  QVERIFY(CSplashWnd::IsShowing());
+  QTRY_VERIFY_WITH_TIMEOUT(!CSplashWnd::IsShowing(), 5000);  // 1500 ms later
+  CSplashWnd::EnableSplashScreen(false);
+}
+
+void CAppTest::winsockDialogShowsRecord() {
+  CSocketsInfo sockets;
+  sockets.version = 0x0201;
+  sockets.highVersion = 0x0202;
+  sockets.description = "Linux sockets (kernel 6.1.0)";
+  sockets.systemStatus = "Running";
+  sockets.maxSockets = 1024;
+  sockets.maxDatagram = 65507;
+  CWinsockInfoDlg dialog(sockets);
+  const auto value = [&](const char* control) {
+    const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(control));
+    return label ? label->text() : QStringLiteral("<missing>");
+  };
+  QCOMPARE(value("1080"), QStringLiteral("1.2"));
+  QCOMPARE(value("1081"), QStringLiteral("2.2"));
+  QCOMPARE(value("1082"), QStringLiteral("Linux sockets (kernel 6.1.0)"));
+  QCOMPARE(value("1083"), QStringLiteral("Running"));
+  QCOMPARE(value("1019"), QStringLiteral("1024"));
+  QCOMPARE(value("1084"), QStringLiteral("65507"));
+  QCOMPARE(value("1042"), QString::fromStdString(ComputerName()));
+
+  const auto* all = dialog.findChild<QPlainTextEdit*>(QStringLiteral("1044"));
+  QVERIFY(all);
+  QStringList lines;
+  for (const std::string& address : LocalIPv4Addresses()) {
+    lines << QString::fromStdString(address) + QLatin1Char('\n');
+  }
+  QCOMPARE(all->toPlainText(), lines.join(QString()));
+  QCOMPARE(value("1041"), lines.isEmpty() ? QString() : lines.first().trimmed());
+}
+
+QTEST_MAIN(CAppTest)
