@@ -48,3 +48,4 @@ void PrintReport(const CCommandArgs& args, const std::string& report);
 void PrintMessage(const std::string& text);
 
 std::vector<CCliCommand> TextServiceCommands();
+std::vector<CCliCommand> IcmpCommands();

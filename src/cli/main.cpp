@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <curl/curl.h>
@@ -11,7 +12,11 @@
 
 namespace {
 
-std::vector<CCliCommand> AllCommands() { return TextServiceCommands(); }
+std::vector<CCliCommand> AllCommands() {
+  std::vector<CCliCommand> commands = IcmpCommands();
+  for (auto& command : TextServiceCommands()) commands.push_back(std::move(command));
+  return commands;
+}
 
 void PrintUsage(const std::vector<CCliCommand>& commands) {
   std::fputs("usage: morvane-cli TOOL [options] ARGS\n\ntools:\n", stderr);

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,44 +29,56 @@ std::optional<in_addr> LookUp(const std::string& host) {
   return address;
 }
 
-// Shared by the waiting caller and the lookup thread; whichever leaves last frees it.
-struct CLookup {
-  std::mutex lock;
-  std::optional<in_addr> address;
+// Shared by the waiting caller and the worker thread; whichever leaves last frees it.
+struct CRun {
+  std::mutex lock;  // the worker's effects happen before the caller takes it after `done`
+  bool done = false;
   int doneFd = -1;
-  ~CLookup() {
+  ~CRun() {
     if (doneFd >= 0) close(doneFd);
   }
 };
 
 }  // namespace
 
-std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop) {
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
-  if (stop == nullptr) return LookUp(host);
-  if (stop->IsStopped()) return std::nullopt;
+bool RunInterruptibly(const std::function<void()>& work, const CStopSignal* stop) {
+  if (stop == nullptr) {
+    work();
+    return true;
+  }
+  if (stop->IsStopped()) return false;
 
-  auto lookup = std::make_shared<CLookup>();
-  lookup->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (lookup->doneFd < 0) return LookUp(host);
-  std::thread([lookup, host] {
-    const auto found = LookUp(host);
-    const std::lock_guard guard(lookup->lock);
-    lookup->address = found;
+  auto run = std::make_shared<CRun>();
+  run->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (run->doneFd < 0) {
+    work();
+    return true;
+  }
+  std::thread([run, work] {
+    work();
+    const std::lock_guard guard(run->lock);
+    run->done = true;
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(lookup->doneFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = write(run->doneFd, &one, sizeof one);
   }).detach();
 
-  pollfd fds[2] = {{lookup->doneFd, POLLIN, 0}, {stop->Descriptor(), POLLIN, 0}};
+  pollfd fds[2] = {{run->doneFd, POLLIN, 0}, {stop->Descriptor(), POLLIN, 0}};
   for (;;) {
     const int ready = poll(fds, 2, -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fds[1].revents & POLLIN) || stop->IsStopped()) return std::nullopt;
+    if (ready <= 0 || (fds[1].revents & POLLIN) || stop->IsStopped()) return false;
     if (fds[0].revents & POLLIN) break;
   }
-  const std::lock_guard guard(lookup->lock);
-  return lookup->address;
+  const std::lock_guard guard(run->lock);
+  return run->done;
+}
+
+std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop) {
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
+  auto found = std::make_shared<std::optional<in_addr>>();
+  if (!RunInterruptibly([found, host] { *found = LookUp(host); }, stop)) return std::nullopt;
+  return *found;
 }
 
 std::string AddressToText(in_addr address) {

@@ -25,7 +25,6 @@
 #include "view/ToolIcons.h"
 
 namespace {
-constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kIdleText = 57345;
 
 constexpr unsigned kFileNew = 57600;
@@ -235,7 +234,7 @@ void CMainFrame::OnUpdateLockPanes() {
 }
 
 void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle) {
-  setWindowTitle(QText(LoadString(kAppTitle)) + QStringLiteral(" - ") + documentTitle);
+  setWindowTitle(QText(LoadString(kApplicationTitle)) + QStringLiteral(" - ") + documentTitle);
 }
 
 void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }

@@ -14,7 +14,6 @@
 
 namespace {
 constexpr unsigned kSocketsFailed = 102;
-constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kFileSendMail = 57612;
 const QString kCompany = QStringLiteral("Haldrick Software");
 const QString kApplication = QStringLiteral("Morvane");
@@ -27,7 +26,7 @@ CPondrelApp::~CPondrelApp() = default;
 bool CPondrelApp::InitInstance() {
   QApplication::setWindowIcon(AppIcon());
   if (!StartupSockets(m_socketsInfo)) {
-    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)), QText(LoadString(kAppTitle)));
+    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)), QText(LoadString(kApplicationTitle)));
     return false;
   }
   // The network status tools come with the MIB agent; until then they have no tabs.

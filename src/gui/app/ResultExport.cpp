@@ -21,7 +21,6 @@
 #include "view/PondrelView.h"
 
 namespace {
-constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kClipboardFailed = 154;
 const QString kMailProgram = QStringLiteral("xdg-email");
 const QString kReportSuffix = QStringLiteral(".txt");
@@ -40,7 +39,7 @@ QString ReportFileName(const QString& title) {
 }
 
 void ShowExportMessage(QWidget* owner, const std::string& text) {
-  ShowMessageBox(owner, QText(text), QText(LoadString(kAppTitle)));
+  ShowMessageBox(owner, QText(text), QText(LoadString(kApplicationTitle)));
 }
 
 QString SendFolder() {

@@ -1,5 +1,8 @@
 #include "ToolTabs.h"
 
+#include "icmp/PingPage.h"
+#include "icmp/PingScanPage.h"
+#include "icmp/TraceRoutePage.h"
 #include "textservice/FingerPage.h"
 #include "textservice/WhoisPage.h"
 
@@ -12,8 +15,8 @@ CToolPage* Create(QWidget* parent) {
 
 const CToolTab* ToolTabs() {
   static const CToolTab tabs[kToolTabCount] = {
-      {0, 5001, 32783, false, {}},
-      {1, 5002, 32784, false, {}},
+      {0, 5001, 32783, false, Create<CPingPage>},
+      {1, 5002, 32784, false, Create<CTraceRoutePage>},
       {2, 5009, 32789, false, {}},
       {3, 5003, 32785, false, Create<CFingerPage>},
       {4, 5004, 32786, false, Create<CWhoisPage>},
@@ -22,7 +25,7 @@ const CToolTab* ToolTabs() {
       {7, 190, 32797, false, {}},
       {8, 5008, 32788, false, {}},
       {9, 5015, 32806, false, {}},
-      {10, 5016, 32790, false, {}},
+      {10, 5016, 32790, false, Create<CPingScanPage>},
       {11, 5011, 32791, false, {}},
       {12, 5012, 32792, false, {}},
       {13, 5013, 32793, false, {}},

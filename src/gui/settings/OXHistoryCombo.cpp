@@ -160,3 +160,17 @@ bool COXHistoryCombo::eventFilter(QObject* watched, QEvent* event) {
     m_deleteButton->setEnabled(m_combo->isEnabled());
   return QWidget::eventFilter(watched, event);
 }
+
+void AttachHostHistory(COXHistoryCombo& combo, const QString& valueName) {
+  combo.SetMaxHistoryCount(kHostHistoryCount);
+  combo.AttachHistory(valueName, kHistoryCompany, kHistoryApplication);
+}
+
+void LoadHostHistory(COXHistoryCombo& combo, const QString& valueName) {
+  combo.SetMaxHistoryCount(kHostHistoryCount);
+  combo.LoadHistory(valueName, kHistoryCompany, kHistoryApplication, true);
+}
+
+void SaveHostHistory(COXHistoryCombo& combo, const QString& valueName) {
+  combo.SaveHistory(valueName, kHistoryCompany, kHistoryApplication, false);
+}

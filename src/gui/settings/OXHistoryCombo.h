@@ -10,6 +10,11 @@
 class QComboBox;
 class QToolButton;
 
+// Where the pages keep their histories.
+inline const QString kHistoryCompany = QStringLiteral("Haldrick Software");
+inline const QString kHistoryApplication = QStringLiteral("Morvane");
+inline constexpr int kHostHistoryCount = 25;
+
 class COXHistoryCombo : public QWidget {
   Q_OBJECT
  public:
@@ -65,3 +70,10 @@ class COXHistoryCombo : public QWidget {
   QString m_company;
   QString m_application;
 };
+
+// A page's host history: 25 entries, attached under `valueName` (it saves itself).
+void AttachHostHistory(COXHistoryCombo& combo, const QString& valueName);
+// A page's host history that the page saves itself: 25 entries, loaded from `valueName`.
+void LoadHostHistory(COXHistoryCombo& combo, const QString& valueName);
+// Saves a history loaded with LoadHostHistory, without adding the edit text.
+void SaveHostHistory(COXHistoryCombo& combo, const QString& valueName);

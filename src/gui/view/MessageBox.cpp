@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "core/StringTable.h"
+
 namespace {
 MessageBoxObserver& Observer() {
   static MessageBoxObserver observer;
@@ -18,4 +20,12 @@ void SetMessageBoxObserver(MessageBoxObserver observer) { Observer() = std::move
 
 QString QText(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void ShowAppMessage(QWidget* parent, unsigned id, QMessageBox::Icon icon) {
+  ShowMessageBox(parent, QText(LoadString(id)), QText(LoadString(kApplicationTitle)), icon);
+}
+
+QString PageText(unsigned templateId, const char* control) {
+  return QText(UiText(std::to_string(templateId) + "." + control));
 }

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "BusyIndicator.h"
@@ -29,24 +30,36 @@ CRunButtons MakeRunButtons(QWidget* page, bool withClear) {
   return buttons;
 }
 
+QSpinBox* MakeNumberField(QWidget* page, int minimum, int maximum) {
+  auto* spin = new QSpinBox(page);
+  spin->setRange(minimum, maximum);
+  spin->setAccelerated(true);
+  return spin;
+}
+
 QLabel* MakeLabel(QWidget* page, const QString& text, QWidget* field) {
   auto* label = new QLabel(text, page);
   label->setBuddy(field);
   return label;
 }
 
-void LayOutToolPage(QWidget* page, const QList<CPageField>& fields, const CRunButtons& buttons,
-                    QWidget* result) {
-  auto* form = new QGridLayout;
-  form->setColumnStretch(1, 1);
-  int row = 0;
+void AddFieldRow(QGridLayout* grid, int row, const QList<CPageField>& fields, int column) {
   for (const CPageField& field : fields) {
-    form->addWidget(field.label, row, 0);
-    form->addWidget(field.field, row, 1);
-    ++row;
+    if (field.label) grid->addWidget(field.label, row, column);
+    grid->addWidget(field.field, row, column + 1);
+    column += 2;
   }
-  form->setRowStretch(row, 1);
+}
 
+QGridLayout* FieldGrid(const QList<CPageField>& fields) {
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(1, 1);
+  for (int row = 0; row < fields.size(); ++row) AddFieldRow(grid, row, {fields[row]});
+  grid->setRowStretch(static_cast<int>(fields.size()), 1);
+  return grid;
+}
+
+void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result) {
   auto* buttonColumn = new QVBoxLayout;
   for (QWidget* button : {static_cast<QWidget*>(buttons.go), static_cast<QWidget*>(buttons.stop),
                           static_cast<QWidget*>(buttons.clear)}) {
@@ -56,7 +69,7 @@ void LayOutToolPage(QWidget* page, const QList<CPageField>& fields, const CRunBu
   buttonColumn->addStretch(1);
 
   auto* top = new QHBoxLayout;
-  top->addLayout(form, 1);
+  top->addLayout(inputs, 1);
   top->addSpacing(kPageMargin);
   top->addLayout(buttonColumn);
 

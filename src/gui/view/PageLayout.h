@@ -4,10 +4,13 @@
 // margin on the sides and 10 pixels below.
 
 #include <QList>
+#include <QGridLayout>
 #include <QPushButton>
 
 class CBusyIndicator;
 class QLabel;
+class QLayout;
+class QSpinBox;
 class QWidget;
 
 struct CPageField {
@@ -25,8 +28,16 @@ struct CRunButtons {
 // "실행(&G)", "중지(&S)" and, when `withClear`, "지우기(&C)", plus the busy indicator.
 CRunButtons MakeRunButtons(QWidget* page, bool withClear = true);
 
+// A number field with the range of its setting.
+QSpinBox* MakeNumberField(QWidget* page, int minimum, int maximum);
+
 // A label with `text` whose buddy is `field`.
 QLabel* MakeLabel(QWidget* page, const QString& text, QWidget* field);
 
-void LayOutToolPage(QWidget* page, const QList<CPageField>& fields, const CRunButtons& buttons,
-                    QWidget* result);
+// Label and field pairs side by side from `column` on in row `row` of `grid`.
+void AddFieldRow(QGridLayout* grid, int row, const QList<CPageField>& fields, int column = 0);
+
+// One label and field pair per row.
+QGridLayout* FieldGrid(const QList<CPageField>& fields);
+
+void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result);

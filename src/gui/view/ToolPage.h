@@ -40,6 +40,13 @@ class CToolPage : public QWidget {
   // the view before the pages are destroyed; pages call it from their own destructor too.
   void ShutdownRun();
 
+  // Worker thread: runs `update` on the UI thread and waits for it. Returns false without
+  // running it when the page is shutting down. Captures must not outlive the call.
+  bool RunOnUi(const std::function<void()>& update);
+
+  // A message box with `text`, titled "Morvane - <caption>"; from the UI or a worker.
+  void ShowPageMessage(const std::string& text);
+
  Q_SIGNALS:
   void RunFinished();
 
@@ -57,13 +64,6 @@ class CToolPage : public QWidget {
   // UI thread: disables the inputs, enables stop, starts the busy indicator and runs
   // `work` on a worker thread. When `work` returns (or throws) the page is made idle.
   void StartRun(std::function<void()> work);
-
-  // Worker thread: runs `update` on the UI thread and waits for it. Returns false without
-  // running it when the page is shutting down. Captures must not outlive the call.
-  bool RunOnUi(const std::function<void()>& update);
-
-  // A message box with `text`, titled "Morvane - <caption>"; from the UI or a worker.
-  void ShowPageMessage(const std::string& text);
 
   // The stop button: asks the run to stop and shows the button pressed. Does not wait.
   virtual void OnStop();

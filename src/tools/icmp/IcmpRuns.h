@@ -25,13 +25,14 @@ struct CPingReadouts {
 class CPingStatistics {
  public:
   void Add(bool replied, uint32_t roundTripMs);
+  // The read-outs after the requests added so far; the cleared ones before the first.
   CPingReadouts Readouts() const;
   // What a cleared page shows: "0 ms", "0 ms", "0 ms", "0 %", "0", green.
   static CPingReadouts ClearedReadouts();
 
  private:
-  uint32_t m_sent = 0;
-  uint32_t m_lost = 0;
+  uint64_t m_sent = 0;  // an endless ping may outlast 32 bits
+  uint64_t m_lost = 0;
   uint64_t m_lostPercentSum = 0;
   uint64_t m_sum = 0;
   uint32_t m_maximum = 0;
@@ -63,7 +64,7 @@ struct CTraceSettings {
   uint32_t packetSize = 32;
   uint32_t delay = 1000;
   uint32_t timeout = 10;
-  uint32_t maxHops = 30;     // "MaxHops"
+  uint32_t maxHops = 30;  // "MaxHops"
 };
 
 struct CPingScanSettings {
@@ -78,12 +79,16 @@ std::vector<std::string> PingColumns();
 std::vector<std::string> TraceColumns();
 std::vector<std::string> PingScanColumns();
 
-// The runs. Each returns when done, on stop, or at once when a run of the same tool is
-// already going on in the process.
+// The runs. Each returns when done, on stop, or at once, touching nothing, when a run of the
+// same tool is already going on in the process. A host that does not resolve or an ICMP
+// socket that cannot be opened ends the run with a message.
 void RunPing(const std::string& host, const CPingSettings& settings, IIcmpEcho& icmp,
              IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener);
+// Trace route pauses "Delay" ms between hops and stops at hop 255 whatever "MaxHops" says
+// above it: the hop number is the one-byte time to live.
 void RunTraceRoute(const std::string& host, const CTraceSettings& settings, IIcmpEcho& icmp,
                    IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener);
+// An empty `endHost` scans `startHost` alone.
 void RunPingScan(const std::string& startHost, const std::string& endHost,
                  const CPingScanSettings& settings, IIcmpEcho& icmp, IHostNames& names,
                  const CStopSignal& stop, IIcmpRunListener& listener);

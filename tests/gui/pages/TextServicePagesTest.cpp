@@ -2,48 +2,16 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 #include "FixtureServer.h"
+#include "PageDriver.h"
 #include "pages/textservice/FingerPage.h"
 #include "pages/textservice/WhoisPage.h"
 #include "settings/OXHistoryCombo.h"
-#include "view/MessageBox.h"
 #include "view/ResultEdit.h"
-
-namespace {
-
-struct CSeenMessage {
-  QString text;
-  QString title;
-};
-
-template <typename T>
-T* Control(QWidget& page, const char* name) {
-  T* control = page.findChild<T*>(QString::fromLatin1(name));
-  if (!control) qFatal("no control %s", name);
-  return control;
-}
-
-// Presses go and waits until the run has ended.
-bool RunToEnd(CToolPage& page) {
-  QSignalSpy finished(&page, &CToolPage::RunFinished);
-  Control<QPushButton>(page, "go")->click();
-  return page.IsRunning() ? finished.wait(10000) : false;
-}
-
-void ExpectIdle(QWidget& page) {
-  QVERIFY(Control<QPushButton>(page, "go")->isEnabled());
-  QVERIFY(!Control<QPushButton>(page, "stop")->isEnabled());
-  QVERIFY(!Control<QPushButton>(page, "stop")->isChecked());
-}
-
-}  // namespace
 
 class CTextServicePagesTest : public QObject {
   Q_OBJECT
@@ -52,11 +20,7 @@ class CTextServicePagesTest : public QObject {
 
  private Q_SLOTS:
   void init() {
-    m_messages.clear();
-    SetMessageBoxObserver([this](const QString& text, const QString& title, QMessageBox::Icon) {
-      m_messages.push_back({text, title});
-      return int(QMessageBox::Ok);
-    });
+    CollectMessages(m_messages);
     QSettings(QStringLiteral("Haldrick Software"), QStringLiteral("Morvane")).clear();
   }
 
@@ -198,12 +162,6 @@ class CTextServicePagesTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-  QApplication app(argc, argv);
-  CTextServicePagesTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+MORVANE_PAGE_TEST_MAIN(CTextServicePagesTest)
 
 #include "TextServicePagesTest.moc"

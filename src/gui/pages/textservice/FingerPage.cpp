@@ -14,15 +14,15 @@ CFingerPage::CFingerPage(QWidget* parent)
     : CTextServicePage(kTemplateId, parent),
       m_hostCombo(new COXHistoryCombo(this)),
       m_userEdit(new QLineEdit(this)),
-      m_hostLabel(MakeLabel(this, QText(UiText("5003.1064")), m_hostCombo)),
-      m_userLabel(MakeLabel(this, QText(UiText("5003.1110")), m_userEdit)),
+      m_hostLabel(MakeLabel(this, PageText(kTemplateId, "1064"), m_hostCombo)),
+      m_userLabel(MakeLabel(this, PageText(kTemplateId, "1110"), m_userEdit)),
       m_resultEdit(new CResultEdit(this)),
       m_buttons(MakeRunButtons(this)) {
   m_hostCombo->setObjectName(QStringLiteral("1019"));
   m_userEdit->setObjectName(QStringLiteral("1020"));
   m_resultEdit->setObjectName(QStringLiteral("1005"));
-  LayOutToolPage(this, {{m_hostLabel, m_hostCombo}, {m_userLabel, m_userEdit}}, m_buttons,
-                 m_resultEdit);
+  LayOutToolPage(this, FieldGrid({{m_hostLabel, m_hostCombo}, {m_userLabel, m_userEdit}}),
+                 m_buttons, m_resultEdit);
   SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
                   {m_hostCombo, m_userEdit}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CFingerPage::OnGo);
@@ -31,8 +31,7 @@ CFingerPage::CFingerPage(QWidget* parent)
           &CFingerPage::OnGo);
   connect(m_userEdit, &QLineEdit::returnPressed, this, &CFingerPage::OnGo);
 
-  m_hostCombo->SetMaxHistoryCount(kHostHistoryCount);
-  m_hostCombo->LoadHistory(QStringLiteral("Finger"), kHistoryCompany, kHistoryApplication, true);
+  LoadHostHistory(*m_hostCombo, QStringLiteral("Finger"));
   OfferBuiltInList(*m_hostCombo, kBuiltInFingerAddresses);
   SetFixedPitchFont(m_resultEdit);
 }
@@ -64,6 +63,6 @@ bool CFingerPage::GetResults(std::string& results) {
 }
 
 bool CFingerPage::SaveSettings() {
-  m_hostCombo->SaveHistory(QStringLiteral("Finger"), kHistoryCompany, kHistoryApplication, false);
+  SaveHostHistory(*m_hostCombo, QStringLiteral("Finger"));
   return true;
 }

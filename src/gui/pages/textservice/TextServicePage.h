@@ -13,10 +13,6 @@
 class COXHistoryCombo;
 class CResultEdit;
 
-inline const QString kHistoryCompany = QStringLiteral("Haldrick Software");
-inline const QString kHistoryApplication = QStringLiteral("Morvane");
-inline constexpr int kHostHistoryCount = 25;
-
 // Adds `builtIn` to a history that holds nothing, then selects its first entry.
 void OfferBuiltInList(COXHistoryCombo& combo, std::span<const std::string_view> builtIn);
 

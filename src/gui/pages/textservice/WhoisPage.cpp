@@ -11,19 +11,14 @@
 #include "view/MessageBox.h"
 #include "view/ResultEdit.h"
 
-namespace {
-constexpr unsigned kServerMissing = 139;
-constexpr unsigned kApplicationTitle = 57344;
-}  // namespace
-
 CWhoisPage::CWhoisPage(QWidget* parent)
     : CTextServicePage(kTemplateId, parent),
       m_domainCombo(new COXHistoryCombo(this)),
       m_userEdit(new QLineEdit(this)),
       m_serverCombo(new COXHistoryCombo(this)),
-      m_domainLabel(MakeLabel(this, QText(UiText("5004.1064")), m_domainCombo)),
-      m_userLabel(MakeLabel(this, QText(UiText("5004.1110")), m_userEdit)),
-      m_serverLabel(MakeLabel(this, QText(UiText("5004.1075")), m_serverCombo)),
+      m_domainLabel(MakeLabel(this, PageText(kTemplateId, "1064"), m_domainCombo)),
+      m_userLabel(MakeLabel(this, PageText(kTemplateId, "1110"), m_userEdit)),
+      m_serverLabel(MakeLabel(this, PageText(kTemplateId, "1075"), m_serverCombo)),
       m_resultEdit(new CResultEdit(this)),
       m_buttons(MakeRunButtons(this)) {
   m_domainCombo->setObjectName(QStringLiteral("1019"));
@@ -31,9 +26,9 @@ CWhoisPage::CWhoisPage(QWidget* parent)
   m_serverCombo->setObjectName(QStringLiteral("1021"));
   m_resultEdit->setObjectName(QStringLiteral("1005"));
   LayOutToolPage(this,
-                 {{m_domainLabel, m_domainCombo},
-                  {m_userLabel, m_userEdit},
-                  {m_serverLabel, m_serverCombo}},
+                 FieldGrid({{m_domainLabel, m_domainCombo},
+                            {m_userLabel, m_userEdit},
+                            {m_serverLabel, m_serverCombo}}),
                  m_buttons, m_resultEdit);
   SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
                   {m_domainCombo, m_userEdit, m_serverCombo}});
@@ -45,11 +40,8 @@ CWhoisPage::CWhoisPage(QWidget* parent)
   }
 
   SetFixedPitchFont(m_resultEdit);
-  m_serverCombo->SetMaxHistoryCount(kHostHistoryCount);
-  m_serverCombo->AttachHistory(QStringLiteral("WhoisServers"), kHistoryCompany,
-                               kHistoryApplication);
-  m_domainCombo->SetMaxHistoryCount(kHostHistoryCount);
-  m_domainCombo->LoadHistory(QStringLiteral("Whois"), kHistoryCompany, kHistoryApplication, true);
+  AttachHostHistory(*m_serverCombo, QStringLiteral("WhoisServers"));
+  LoadHostHistory(*m_domainCombo, QStringLiteral("Whois"));
   OfferBuiltInList(*m_serverCombo, kBuiltInWhoisServers);
   if (m_domainCombo->Count() > 0) m_domainCombo->ComboBox()->setCurrentIndex(0);
 }
@@ -63,7 +55,7 @@ void CWhoisPage::OnGo() {
   m_strQuery = parts.query;
   m_strServer = TrimBlanks(m_serverCombo->EditText().toStdString());
   if (m_strServer.empty()) {
-    ShowMessageBox(this, QText(LoadString(kServerMissing)), QText(LoadString(kApplicationTitle)));
+    ShowAppMessage(this, kServerMissingMessage);
     m_serverCombo->ComboBox()->setFocus();
     return;
   }
@@ -93,6 +85,6 @@ bool CWhoisPage::GetResults(std::string& results) {
 }
 
 bool CWhoisPage::SaveSettings() {
-  m_domainCombo->SaveHistory(QStringLiteral("Whois"), kHistoryCompany, kHistoryApplication, false);
+  SaveHostHistory(*m_domainCombo, QStringLiteral("Whois"));
   return true;
 }

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cold start of the window and its idle memory, under Xvfb inside a private namespace.
+#   bench/startup.sh [BUILD_DIR] [RUNS]
+# Start: from exec to the main window being mapped and visible (xdotool waits for it); Qt
+# paints the first frame on that expose. Memory: resident set of the idle window after 3 s.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+runs=${2:-10}
+app=$PWD/$build/src/gui/app/morvane
+exec tests/support/run-isolated bash -c '
+  app=$1 runs=$2
+  Xvfb :77 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+  export DISPLAY=:77
+  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  times=()
+  for i in $(seq "$runs"); do
+    rm -rf "$XDG_CONFIG_HOME/Haldrick Software"
+    start=$(date +%s%N)
+    "$app" >/dev/null 2>&1 & pid=$!
+    xdotool search --sync --onlyvisible --name "^Morvane - " >/dev/null
+    end=$(date +%s%N)
+    times+=($(( (end - start) / 1000000 )))
+    if [ "$i" -eq "$runs" ]; then
+      sleep 3
+      echo "idle RSS: $(ps -o rss= -p "$pid" | tr -d " ") KiB"
+    fi
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  done
+  sorted=($(printf "%s\n" "${times[@]}" | sort -n))
+  echo "start to mapped window, ms: min ${sorted[0]} median ${sorted[$(( runs / 2 ))]} max ${sorted[$(( runs - 1 ))]} (${runs} runs)"
+  kill "$xvfb"
+' _ "$app" "$runs"

@@ -1,0 +1,27 @@
+#pragma once
+// A page's result list: report-style rows on the result background, each column as wide as
+// its heading plus a margin, the last column filling the rest.
+
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+struct CListColumn {
+  std::string heading;
+  int margin;               // pixels beyond the heading's width
+  std::string widestValue = {};  // when given, the column is at least wide enough for it
+};
+
+// The widest dotted quad, for address columns.
+inline const std::string kWidestAddress = "255.255.255.255";
+
+class CResultList : public QTreeWidget {
+  Q_OBJECT
+ public:
+  explicit CResultList(const std::vector<CListColumn>& columns, QWidget* parent = nullptr);
+
+  void AddRow(const std::vector<std::string>& cells);
+  // The list as report text: heading line and rows, TAB after every cell, CR LF lines.
+  std::string Text() const;
+};

@@ -1,0 +1,143 @@
+#include "IcmpPacket.h"
+
+#include <cstring>
+
+namespace icmp {
+
+namespace {
+
+constexpr uint8_t kProtocolIcmp = 1;
+constexpr size_t kMinIpHeader = 20;
+
+// Reads big-endian fields from a byte span; every read checks the length first and a failed
+// read leaves the reader where it was.
+class CByteReader {
+ public:
+  explicit CByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+
+  bool U8(uint8_t& value) {
+    if (m_bytes.size() - m_offset < 1) return false;
+    value = m_bytes[m_offset++];
+    return true;
+  }
+  bool U16(uint16_t& value) {
+    if (m_bytes.size() - m_offset < 2) return false;
+    value = static_cast<uint16_t>(m_bytes[m_offset] << 8 | m_bytes[m_offset + 1]);
+    m_offset += 2;
+    return true;
+  }
+  bool Skip(size_t count) {
+    if (m_bytes.size() - m_offset < count) return false;
+    m_offset += count;
+    return true;
+  }
+  // The next `count` bytes, taken out of the reader; nullopt when fewer are left.
+  std::optional<std::span<const uint8_t>> Take(size_t count) {
+    if (m_bytes.size() - m_offset < count) return std::nullopt;
+    const auto taken = m_bytes.subspan(m_offset, count);
+    m_offset += count;
+    return taken;
+  }
+  std::span<const uint8_t> Rest() const { return m_bytes.subspan(m_offset); }
+
+ private:
+  std::span<const uint8_t> m_bytes;
+  size_t m_offset = 0;
+};
+
+struct CIpHeader {
+  uint8_t protocol = 0;
+  in_addr source{};
+};
+
+// An IPv4 header: version 4, header length (IHL × 4) of at least 20 bytes and all present.
+// Leaves the reader at the payload. The total length field is not trusted: in a quote it
+// describes the original datagram, of which only the start is quoted.
+std::optional<CIpHeader> ReadIpHeader(CByteReader& reader) {
+  uint8_t versionIhl = 0;
+  if (!reader.U8(versionIhl) || versionIhl >> 4 != 4) return std::nullopt;
+  const size_t headerSize = size_t{versionIhl & 0x0Fu} * 4;
+  if (headerSize < kMinIpHeader) return std::nullopt;
+  const auto header = reader.Take(headerSize - 1);
+  if (!header) return std::nullopt;
+  CIpHeader ip;
+  // After version/IHL: TOS 1, total length 2, identification 2, flags/fragment 2, TTL 1.
+  ip.protocol = (*header)[8];
+  std::memcpy(&ip.source, header->data() + 11, sizeof ip.source);
+  return ip;
+}
+
+}  // namespace
+
+uint16_t InternetChecksum(std::span<const uint8_t> bytes) {
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) sum += uint32_t{bytes[i]} << 8 | bytes[i + 1];
+  if (i < bytes.size()) sum += uint32_t{bytes[i]} << 8;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint16_t>(~sum);
+}
+
+std::vector<uint8_t> BuildEchoRequest(uint16_t id, uint16_t sequence,
+                                      std::span<const uint8_t> payload) {
+  std::vector<uint8_t> packet(kHeaderSize + payload.size());
+  packet[0] = kEchoRequest;
+  packet[1] = 0;  // code; bytes 2-3, the checksum, stay 0 while it is computed
+  packet[4] = static_cast<uint8_t>(id >> 8);
+  packet[5] = static_cast<uint8_t>(id);
+  packet[6] = static_cast<uint8_t>(sequence >> 8);
+  packet[7] = static_cast<uint8_t>(sequence);
+  if (!payload.empty()) std::memcpy(packet.data() + kHeaderSize, payload.data(), payload.size());
+  const uint16_t checksum = InternetChecksum(packet);
+  packet[2] = static_cast<uint8_t>(checksum >> 8);
+  packet[3] = static_cast<uint8_t>(checksum);
+  return packet;
+}
+
+bool IsOurEchoRequest(std::span<const uint8_t> bytes, uint16_t id, uint16_t sequence) {
+  CByteReader reader(bytes);
+  uint8_t type = 0, code = 0;
+  uint16_t checksum = 0, quotedId = 0, quotedSequence = 0;
+  return reader.U8(type) && reader.U8(code) && reader.U16(checksum) && reader.U16(quotedId) &&
+         reader.U16(quotedSequence) && type == kEchoRequest && code == 0 && quotedId == id &&
+         quotedSequence == sequence;
+}
+
+std::optional<CIcmpAnswer> MatchIcmpMessage(std::span<const uint8_t> message, uint16_t id,
+                                            uint16_t sequence) {
+  CByteReader reader(message);
+  CIcmpAnswer answer;
+  uint16_t checksum = 0;
+  if (!reader.U8(answer.type) || !reader.U8(answer.code) || !reader.U16(checksum)) {
+    return std::nullopt;
+  }
+  if (answer.type == kEchoReply) {
+    uint16_t replyId = 0, replySequence = 0;
+    if (reader.U16(replyId) && reader.U16(replySequence) && replyId == id &&
+        replySequence == sequence) {
+      return answer;
+    }
+    return std::nullopt;
+  }
+  // Our own request, seen on loopback, and every other type is not an answer.
+  if (answer.type != kUnreachable && answer.type != kTimeExceeded) return std::nullopt;
+  // 4 bytes unused (or next-hop MTU), then the start of the datagram that failed: its IP
+  // header and at least the first 8 bytes of its payload, our echo request's header.
+  if (!reader.Skip(4)) return std::nullopt;
+  const auto quoted = ReadIpHeader(reader);
+  if (!quoted || quoted->protocol != kProtocolIcmp) return std::nullopt;
+  if (!IsOurEchoRequest(reader.Rest(), id, sequence)) return std::nullopt;
+  return answer;
+}
+
+std::optional<CIcmpAnswer> MatchRawPacket(std::span<const uint8_t> packet, uint16_t id,
+                                          uint16_t sequence) {
+  CByteReader reader(packet);
+  const auto ip = ReadIpHeader(reader);
+  if (!ip || ip->protocol != kProtocolIcmp) return std::nullopt;
+  auto answer = MatchIcmpMessage(reader.Rest(), id, sequence);
+  if (answer) answer->source = ip->source;
+  return answer;
+}
+
+}  // namespace icmp

@@ -1,0 +1,58 @@
+#pragma once
+// Driving a page as a user would: find its controls by id, press go, wait for the run's end,
+// and answer its message boxes.
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vector>
+
+#include "view/MessageBox.h"
+#include "view/ToolPage.h"
+
+struct CSeenMessage {
+  QString text;
+  QString title;
+};
+
+template <typename T>
+T* Control(QWidget& page, const char* name) {
+  T* control = page.findChild<T*>(QString::fromLatin1(name));
+  if (!control) qFatal("no control %s", name);
+  return control;
+}
+
+// Presses go and waits (up to `timeoutMs`) until the run has ended.
+inline bool RunToEnd(CToolPage& page, int timeoutMs = 10000) {
+  QSignalSpy finished(&page, &CToolPage::RunFinished);
+  Control<QPushButton>(page, "go")->click();
+  return page.IsRunning() && finished.wait(timeoutMs);
+}
+
+inline void ExpectIdle(QWidget& page) {
+  QVERIFY(Control<QPushButton>(page, "go")->isEnabled());
+  QVERIFY(!Control<QPushButton>(page, "stop")->isEnabled());
+  QVERIFY(!Control<QPushButton>(page, "stop")->isChecked());
+}
+
+// Records every message box instead of showing it.
+inline void CollectMessages(std::vector<CSeenMessage>& messages) {
+  messages.clear();
+  SetMessageBoxObserver([&messages](const QString& text, const QString& title, QMessageBox::Icon) {
+    messages.push_back({text, title});
+    return int(QMessageBox::Ok);
+  });
+}
+
+// main() of a page test: settings in a folder of their own, then the test object.
+#define MORVANE_PAGE_TEST_MAIN(TestClass)                    \
+  int main(int argc, char** argv) {                         \
+    QTemporaryDir config;                                   \
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());     \
+    QApplication app(argc, argv);                           \
+    TestClass test;                                         \
+    return QTest::qExec(&test, argc, argv);                 \
+  }

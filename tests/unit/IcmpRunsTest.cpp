@@ -1,0 +1,709 @@
+#include "tools/icmp/IcmpRuns.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/StopSignal.h"
+#include "core/StringTable.h"
+#include "core/TextHelpers.h"
+#include "net/HostNames.h"
+#include "net/IcmpEcho.h"
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+const std::string kNoReply = "응답없음";
+const std::string kUnknown = "알 수 없음";
+constexpr uint32_t kForever = 600000;  // a pause only a stop can end in a test's lifetime
+
+in_addr Address(const std::string& dotted) {
+  in_addr address{};
+  EXPECT_EQ(inet_pton(AF_INET, dotted.c_str(), &address), 1) << dotted;
+  return address;
+}
+
+std::string Dotted(in_addr address) {
+  char text[INET_ADDRSTRLEN];
+  return inet_ntop(AF_INET, &address, text, sizeof text);
+}
+
+// One scripted answer of the fake echo service.
+struct CAnswer {
+  bool replied = false;
+  std::string from;
+  uint32_t ms = 0;
+};
+CAnswer ReplyFrom(const std::string& from, uint32_t ms) { return {true, from, ms}; }
+const CAnswer kLost{};
+
+struct CSentEcho {
+  std::string destination;
+  uint16_t size;
+  uint8_t ttl;
+  std::vector<uint8_t> data;
+  uint32_t timeoutMs;
+};
+
+// Answers from a script (no reply once it runs out) and records every request.
+class CScriptedEcho final : public IIcmpEcho {
+ public:
+  std::deque<CAnswer> script;
+  std::vector<CSentEcho> sent;
+  bool openWorks = true;
+  int opens = 0;
+  int closes = 0;
+  std::function<void()> onSend;  // inside SendEcho, before it answers
+
+  int Open() override {
+    ++opens;
+    return openWorks ? 1 : 0;
+  }
+  int Close() override {
+    ++closes;
+    return 0;
+  }
+  int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl, CEchoReply& reply,
+               uint32_t timeoutMs) override {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    sent.push_back({Dotted(destination), size, ttl, {bytes, bytes + size}, timeoutMs});
+    if (onSend) onSend();
+    if (script.empty()) return 0;
+    const CAnswer answer = script.front();
+    script.pop_front();
+    if (!answer.replied) return 0;
+    reply.address = Address(answer.from);
+    reply.roundTripMs = answer.ms;
+    return 1;
+  }
+  std::string OpenFailureText() const override { return "no ICMP socket: see ping_group_range"; }
+
+  std::vector<unsigned> Ttls() const {
+    std::vector<unsigned> ttls;
+    for (const auto& echo : sent) ttls.push_back(echo.ttl);
+    return ttls;
+  }
+  std::vector<std::string> Destinations() const {
+    std::vector<std::string> destinations;
+    for (const auto& echo : sent) destinations.push_back(echo.destination);
+    return destinations;
+  }
+};
+
+// Dotted quads resolve as they are, names from a table; every lookup is recorded.
+class CFakeNames final : public IHostNames {
+ public:
+  std::map<std::string, std::string> addresses;  // name → dotted
+  std::map<std::string, std::string> names;      // dotted → name
+  std::vector<std::string> resolved;
+  std::vector<std::string> reversed;
+
+  std::optional<in_addr> Resolve(const std::string& host, const CStopSignal*) override {
+    resolved.push_back(host);
+    in_addr address{};
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
+    const auto it = addresses.find(host);
+    if (it == addresses.end()) return std::nullopt;
+    return Address(it->second);
+  }
+  std::optional<std::string> NameOf(in_addr address, const CStopSignal*) override {
+    reversed.push_back(Dotted(address));
+    const auto it = names.find(Dotted(address));
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+class CRecorder final : public IIcmpRunListener {
+ public:
+  std::vector<Row> rows;
+  std::vector<CPingReadouts> readouts;
+  std::vector<std::string> messages;
+  std::function<void()> onRow;
+
+  void OnRow(const Row& cells) override {
+    rows.push_back(cells);
+    if (onRow) onRow();
+  }
+  void OnReadouts(const CPingReadouts& r) override { readouts.push_back(r); }
+  void OnMessage(const std::string& text) override { messages.push_back(text); }
+  bool Untouched() const { return rows.empty() && readouts.empty() && messages.empty(); }
+};
+
+// Read-outs as comparable texts, the colour last.
+std::vector<std::string> Texts(const CPingReadouts& r) {
+  return {r.maximum, r.minimum, r.average, r.loss, r.lostCount, r.lossRed ? "red" : "green"};
+}
+
+// What a run is given and what it tells, fresh for every run.
+struct CRunFakes {
+  CScriptedEcho echo;
+  CFakeNames names;
+  CStopSignal stop;
+  CRecorder recorder;
+};
+
+class IcmpRunTest : public testing::Test, protected CRunFakes {
+ protected:
+  void Ping(const std::string& host, const CPingSettings& settings) {
+    RunPing(host, settings, echo, names, stop, recorder);
+  }
+  void Trace(const std::string& host, const CTraceSettings& settings) {
+    RunTraceRoute(host, settings, echo, names, stop, recorder);
+  }
+  void Scan(const std::string& start, const std::string& end, const CPingScanSettings& settings) {
+    RunPingScan(start, end, settings, echo, names, stop, recorder);
+  }
+};
+
+using PingRunTest = IcmpRunTest;
+using TraceRunTest = IcmpRunTest;
+using PingScanRunTest = IcmpRunTest;
+
+CPingSettings PingSettings(uint32_t numPings) {
+  CPingSettings settings;
+  settings.numPings = numPings;
+  settings.delay = 1;
+  return settings;
+}
+CTraceSettings TraceSettings(uint32_t maxHops) {
+  CTraceSettings settings;
+  settings.maxHops = maxHops;
+  settings.delay = 0;
+  return settings;
+}
+CPingScanSettings ScanSettings() {
+  CPingScanSettings settings;
+  settings.delay = 0;
+  return settings;
+}
+
+// --- statistics -----------------------------------------------------------------------
+
+TEST(PingStatisticsTest, ReadoutsUseIntegerArithmeticOverEveryRequestSent) {
+  struct CCase {
+    std::vector<std::optional<uint32_t>> answers;  // round-trip time, or nullopt when lost
+    std::vector<std::string> expected;
+  };
+  const std::optional<uint32_t> lost;
+  const CCase cases[] = {
+      // The average divides by all five requests: 40 / 5.
+      {{10, 10, lost, 10, 10}, {" 10 ms", " 10 ms", "  8 ms", "20 %", "1", "red"}},
+      // Before a reply the maximum and minimum keep their starting values.
+      {{lost, lost, lost}, {"  0 ms", "64000 ms", "  0 ms", "100 %", "3", "red"}},
+      {{64, 8, 3}, {" 64 ms", "  3 ms", " 25 ms", " 0 %", "0", "green"}},
+      // Truncating divisions: 1007 / 3 and 100 / 3.
+      {{lost, 1000, 7}, {"1000 ms", "  7 ms", "335 ms", "33 %", "1", "red"}},
+      {{0}, {"  0 ms", "  0 ms", "  0 ms", " 0 %", "0", "green"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.expected));
+    CPingStatistics statistics;
+    for (const auto& answer : c.answers) statistics.Add(answer.has_value(), answer.value_or(0));
+    EXPECT_EQ(Texts(statistics.Readouts()), c.expected);
+  }
+}
+
+TEST(PingStatisticsTest, ClearedReadoutsAreWhatNoRequestShows) {
+  const std::vector<std::string> cleared{"0 ms", "0 ms", "0 ms", "0 %", "0", "green"};
+  EXPECT_EQ(Texts(CPingStatistics::ClearedReadouts()), cleared);
+  EXPECT_EQ(Texts(CPingStatistics().Readouts()), cleared);
+}
+
+TEST(IcmpColumnsTest, HeadingsComeFromTheStringTable) {
+  const Row four{" # ", "IP 주소", "호스트 이름", "응답 시간"};
+  EXPECT_EQ(PingColumns(), four);
+  EXPECT_EQ(TraceColumns(), four);
+  Row five = four;
+  five.push_back("응답 주소");
+  EXPECT_EQ(PingScanColumns(), five);
+}
+
+// --- ping -----------------------------------------------------------------------------
+
+TEST_F(PingRunTest, SendsEachRequestAsSetAndListsEveryReply) {
+  names.addresses["echo.example"] = "192.0.2.10";
+  echo.script = {ReplyFrom("192.0.2.10", 4), ReplyFrom("192.0.2.10", 12),
+                 ReplyFrom("192.0.2.10", 8)};
+  CPingSettings settings = PingSettings(3);
+  settings.packetSize = 5;
+  settings.timeout = 2;
+  Ping("echo.example", settings);
+
+  ASSERT_EQ(echo.sent.size(), 3u);
+  for (const auto& sent : echo.sent) {
+    EXPECT_EQ(sent.destination, "192.0.2.10");
+    EXPECT_EQ(sent.size, 5);
+    EXPECT_EQ(sent.ttl, 255);
+    EXPECT_EQ(sent.data, std::vector<uint8_t>(5, 0xFF));
+    EXPECT_EQ(sent.timeoutMs, 2000u);
+  }
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "192.0.2.10", "", "  4 ms"},
+                                             {" 2 ", "192.0.2.10", "", " 12 ms"},
+                                             {" 3 ", "192.0.2.10", "", "  8 ms"}}));
+  ASSERT_EQ(recorder.readouts.size(), 3u);
+  EXPECT_EQ(Texts(recorder.readouts.back()),
+            (std::vector<std::string>{" 12 ms", "  4 ms", "  8 ms", " 0 %", "0", "green"}));
+  EXPECT_TRUE(names.reversed.empty());  // "NSLookup" off
+  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_EQ(echo.opens, 1);
+  EXPECT_EQ(echo.closes, 1);
+}
+
+TEST_F(PingRunTest, ListsLostRequestsAndCountsThemInTheLoss) {
+  echo.script = {ReplyFrom("192.0.2.10", 10), ReplyFrom("192.0.2.10", 10), kLost,
+                 ReplyFrom("192.0.2.10", 10), ReplyFrom("192.0.2.10", 10)};
+  Ping("192.0.2.10", PingSettings(5));
+
+  ASSERT_EQ(recorder.rows.size(), 5u);
+  EXPECT_EQ(recorder.rows[2], (Row{" 3 ", kNoReply, "", ""}));
+  std::vector<std::string> losses;
+  std::vector<bool> red;
+  for (const auto& r : recorder.readouts) {
+    losses.push_back(r.loss);
+    red.push_back(r.lossRed);
+  }
+  EXPECT_EQ(losses, (std::vector<std::string>{" 0 %", " 0 %", "33 %", "25 %", "20 %"}));
+  EXPECT_EQ(red, (std::vector<bool>{false, false, true, true, true}));
+  EXPECT_EQ(recorder.readouts.back().average, "  8 ms");
+}
+
+TEST_F(PingRunTest, EveryRequestLost) {
+  Ping("192.0.2.10", PingSettings(4));
+  EXPECT_EQ(echo.sent.size(), 4u);
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", kNoReply, "", ""},
+                                             {" 2 ", kNoReply, "", ""},
+                                             {" 3 ", kNoReply, "", ""},
+                                             {" 4 ", kNoReply, "", ""}}));
+  ASSERT_FALSE(recorder.readouts.empty());
+  EXPECT_EQ(Texts(recorder.readouts.back()),
+            (std::vector<std::string>{"  0 ms", "64000 ms", "  0 ms", "100 %", "4", "red"}));
+}
+
+TEST_F(PingRunTest, NoRequestsSendsNothing) {
+  Ping("192.0.2.10", PingSettings(0));
+  EXPECT_TRUE(echo.sent.empty());
+  EXPECT_TRUE(recorder.Untouched());
+}
+
+TEST_F(PingRunTest, PacketSizeZeroSendsNoData) {
+  CPingSettings settings = PingSettings(1);
+  settings.packetSize = 0;
+  Ping("192.0.2.10", settings);
+  ASSERT_EQ(echo.sent.size(), 1u);
+  EXPECT_EQ(echo.sent[0].size, 0);
+  EXPECT_TRUE(echo.sent[0].data.empty());
+}
+
+TEST_F(PingRunTest, LooksUpTheFirstReplierOnceAndKeepsTheName) {
+  struct CCase {
+    std::optional<std::string> name;  // what the reverse lookup of 192.0.2.10 gives
+    std::string shown;
+  };
+  for (const CCase& c : {CCase{"echo.example", "echo.example"}, CCase{std::nullopt, kUnknown}}) {
+    SCOPED_TRACE(c.shown);
+    CRunFakes f;
+    if (c.name) f.names.names["192.0.2.10"] = *c.name;
+    f.names.names["192.0.2.11"] = "other.example";
+    f.echo.script = {kLost, ReplyFrom("192.0.2.10", 3), ReplyFrom("192.0.2.11", 4)};
+    CPingSettings settings = PingSettings(3);
+    settings.nsLookup = true;
+    RunPing("192.0.2.10", settings, f.echo, f.names, f.stop, f.recorder);
+
+    EXPECT_EQ(f.names.reversed, std::vector<std::string>{"192.0.2.10"});
+    EXPECT_EQ(f.recorder.rows, (std::vector<Row>{{" 1 ", kNoReply, "", ""},
+                                                 {" 2 ", "192.0.2.10", c.shown, "  3 ms"},
+                                                 {" 3 ", "192.0.2.11", c.shown, "  4 ms"}}));
+  }
+}
+
+TEST_F(PingRunTest, EndlessGoesOnUntilStopped) {
+  CPingSettings settings = PingSettings(2);
+  settings.endless = true;
+  echo.onSend = [this] {
+    if (echo.sent.size() == 7) stop.Stop();
+  };
+  Ping("192.0.2.10", settings);
+  EXPECT_EQ(echo.sent.size(), 7u);
+  // The request the stop cut short is neither counted nor listed.
+  EXPECT_EQ(recorder.rows.size(), 6u);
+  EXPECT_EQ(recorder.readouts.size(), 6u);
+  EXPECT_EQ(recorder.rows.back()[0], " 6 ");
+  EXPECT_EQ(echo.closes, 1);
+}
+
+// --- trace route ----------------------------------------------------------------------
+
+TEST_F(TraceRunTest, GoesHopByHopUntilTheDestinationAnswers) {
+  names.addresses["far.example"] = "203.0.113.9";
+  echo.script = {ReplyFrom("198.51.100.1", 1), kLost, ReplyFrom("203.0.113.9", 23),
+                 ReplyFrom("203.0.113.9", 5)};
+  CTraceSettings settings = TraceSettings(30);
+  settings.packetSize = 8;
+  settings.timeout = 3;
+  Trace("far.example", settings);
+
+  EXPECT_EQ(echo.Ttls(), (std::vector<unsigned>{1, 2, 3}));
+  for (const auto& sent : echo.sent) {
+    EXPECT_EQ(sent.destination, "203.0.113.9");
+    EXPECT_EQ(sent.data, std::vector<uint8_t>(8, 0xFF));
+    EXPECT_EQ(sent.timeoutMs, 3000u);
+  }
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "", "  1 ms"},
+                                             {" 2 ", "", kNoReply, ""},
+                                             {" 3 ", "203.0.113.9", "", " 23 ms"}}));
+  EXPECT_TRUE(recorder.readouts.empty());
+  EXPECT_EQ(echo.closes, 1);
+}
+
+TEST_F(TraceRunTest, WithoutAnswersTriesEveryHopUpTo255) {
+  struct CCase {
+    uint32_t maxHops;
+    unsigned hopsTried;
+  };
+  // Above 255 the time to live has no room: the trace stops at 255 instead of wrapping.
+  for (const CCase& c : {CCase{0, 0}, CCase{1, 1}, CCase{30, 30}, CCase{255, 255}, CCase{256, 255},
+                         CCase{999, 255}}) {
+    SCOPED_TRACE(c.maxHops);
+    CRunFakes f;
+    RunTraceRoute("203.0.113.9", TraceSettings(c.maxHops), f.echo, f.names, f.stop, f.recorder);
+
+    std::vector<unsigned> ttls;
+    std::vector<Row> rows;
+    for (unsigned hop = 1; hop <= c.hopsTried; ++hop) {
+      ttls.push_back(hop);
+      rows.push_back({" " + std::to_string(hop) + " ", "", kNoReply, ""});
+    }
+    EXPECT_EQ(f.echo.Ttls(), ttls);
+    EXPECT_EQ(f.recorder.rows, rows);
+  }
+}
+
+TEST_F(TraceRunTest, LooksUpEveryAnsweringHop) {
+  names.names["198.51.100.1"] = "gw.example";
+  names.names["203.0.113.9"] = "far.example";
+  echo.script = {ReplyFrom("198.51.100.1", 1), kLost, ReplyFrom("198.51.100.2", 2),
+                 ReplyFrom("203.0.113.9", 3)};
+  CTraceSettings settings = TraceSettings(30);
+  settings.nsLookup = true;
+  Trace("203.0.113.9", settings);
+
+  EXPECT_EQ(names.reversed,
+            (std::vector<std::string>{"198.51.100.1", "198.51.100.2", "203.0.113.9"}));
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "gw.example", "  1 ms"},
+                                             {" 2 ", "", kNoReply, ""},
+                                             {" 3 ", "198.51.100.2", kUnknown, "  2 ms"},
+                                             {" 4 ", "203.0.113.9", "far.example", "  3 ms"}}));
+}
+
+TEST_F(TraceRunTest, StoppedDuringAnEchoListsThatHopAndSendsNoMore) {
+  echo.script = {ReplyFrom("198.51.100.1", 1)};
+  echo.onSend = [this] {
+    if (echo.sent.size() == 2) stop.Stop();
+  };
+  Trace("203.0.113.9", TraceSettings(30));
+  EXPECT_EQ(echo.sent.size(), 2u);
+  EXPECT_EQ(recorder.rows,
+            (std::vector<Row>{{" 1 ", "198.51.100.1", "", "  1 ms"}, {" 2 ", "", kNoReply, ""}}));
+}
+
+// --- ping scan ------------------------------------------------------------------------
+
+TEST_F(PingScanRunTest, ProbesEveryAddressInOrderAcrossTheNetworkBoundary) {
+  Scan("192.168.1.250", "192.168.2.2", ScanSettings());
+  const std::vector<std::string> expected{"192.168.1.250", "192.168.1.251", "192.168.1.252",
+                                          "192.168.1.253", "192.168.1.254", "192.168.1.255",
+                                          "192.168.2.0",   "192.168.2.1",   "192.168.2.2"};
+  EXPECT_EQ(echo.Destinations(), expected);
+  ASSERT_EQ(recorder.rows.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recorder.rows[i],
+              (Row{" " + std::to_string(i + 1) + " ", expected[i], "", kNoReply, ""}));
+    EXPECT_EQ(echo.sent[i].ttl, 255);
+  }
+}
+
+TEST_F(PingScanRunTest, RunsUpwardsFromTheLowerAddress) {
+  struct CCase {
+    std::string start, end;
+    std::vector<std::string> resolved, probed;
+  };
+  const CCase cases[] = {
+      {"192.0.2.12",
+       "192.0.2.10",
+       {"192.0.2.12", "192.0.2.10"},
+       {"192.0.2.10", "192.0.2.11", "192.0.2.12"}},
+      {"192.0.2.10", "192.0.2.10", {"192.0.2.10", "192.0.2.10"}, {"192.0.2.10"}},
+      {"192.0.2.10", "", {"192.0.2.10"}, {"192.0.2.10"}},  // no end: the start alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + " .. " + c.end);
+    CRunFakes f;
+    RunPingScan(c.start, c.end, ScanSettings(), f.echo, f.names, f.stop, f.recorder);
+    EXPECT_EQ(f.names.resolved, c.resolved);
+    EXPECT_EQ(f.echo.Destinations(), c.probed);
+  }
+}
+
+TEST_F(PingScanRunTest, ShowsWhoRepliedAndNamesTheProbedAddress) {
+  names.names["192.0.2.1"] = "one.example";
+  names.names["198.51.100.7"] = "router.example";
+  echo.script = {ReplyFrom("192.0.2.1", 5), kLost, ReplyFrom("198.51.100.7", 9)};
+  CPingScanSettings settings = ScanSettings();
+  settings.nsLookup = true;
+  Scan("192.0.2.1", "192.0.2.3", settings);
+
+  // A reply from another address counts as answered; column 4 shows who it was.
+  EXPECT_EQ(recorder.rows,
+            (std::vector<Row>{{" 1 ", "192.0.2.1", "one.example", "  5 ms", "192.0.2.1"},
+                              {" 2 ", "192.0.2.2", kUnknown, kNoReply, ""},
+                              {" 3 ", "192.0.2.3", kUnknown, "  9 ms", "198.51.100.7"}}));
+  EXPECT_EQ(names.reversed, (std::vector<std::string>{"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
+  ASSERT_EQ(recorder.readouts.size(), 3u);
+  EXPECT_EQ(Texts(recorder.readouts.back()),
+            (std::vector<std::string>{"  9 ms", "  5 ms", "  4 ms", "33 %", "1", "red"}));
+}
+
+TEST_F(PingScanRunTest, UnresolvableStartOrEndIsTold) {
+  struct CCase {
+    std::string start, end;
+    unsigned message;
+  };
+  for (const CCase& c :
+       {CCase{"nowhere.example", "192.0.2.1", 119}, CCase{"192.0.2.1", "nowhere.example", 120}}) {
+    SCOPED_TRACE(c.message);
+    CRunFakes f;
+    RunPingScan(c.start, c.end, ScanSettings(), f.echo, f.names, f.stop, f.recorder);
+    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{LoadString(c.message)});
+    EXPECT_EQ(f.echo.opens, 0);
+    EXPECT_TRUE(f.echo.sent.empty());
+    EXPECT_TRUE(f.recorder.rows.empty());
+  }
+}
+
+TEST_F(PingScanRunTest, StoppedDuringAnEchoListsNothingMore) {
+  echo.onSend = [this] {
+    if (echo.sent.size() == 2) stop.Stop();
+  };
+  Scan("192.0.2.1", "192.0.2.9", ScanSettings());
+  EXPECT_EQ(echo.sent.size(), 2u);
+  EXPECT_EQ(recorder.rows.size(), 1u);
+}
+
+// --- what the three runs share ----------------------------------------------------------
+
+struct CToolRun {
+  const char* tool;
+  std::function<void(CRunFakes&)> run;
+};
+
+CToolRun PingRun(std::string host, uint32_t delay = 1) {
+  return {"ping", [host, delay](CRunFakes& f) {
+            CPingSettings settings = PingSettings(2);
+            settings.delay = delay;
+            RunPing(host, settings, f.echo, f.names, f.stop, f.recorder);
+          }};
+}
+CToolRun TraceRun(std::string host, uint32_t delay = 0) {
+  return {"trace", [host, delay](CRunFakes& f) {
+            CTraceSettings settings = TraceSettings(2);
+            settings.delay = delay;
+            RunTraceRoute(host, settings, f.echo, f.names, f.stop, f.recorder);
+          }};
+}
+CToolRun ScanRun(std::string start, uint32_t delay = 0) {
+  return {"pingscan", [start, delay](CRunFakes& f) {
+            CPingScanSettings settings = ScanSettings();
+            settings.delay = delay;
+            RunPingScan(start, "192.0.2.11", settings, f.echo, f.names, f.stop, f.recorder);
+          }};
+}
+
+TEST(IcmpRunSharedTest, UnresolvableHostIsToldWithTheHost) {
+  const std::string expected = "원격 호스트 주소를 분해할 수 없습니다: nowhere.example";
+  for (const CToolRun& tool : {PingRun("nowhere.example"), TraceRun("nowhere.example")}) {
+    SCOPED_TRACE(tool.tool);
+    CRunFakes f;
+    tool.run(f);
+    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{expected});
+    EXPECT_EQ(f.echo.opens, 0);
+    EXPECT_TRUE(f.echo.sent.empty());
+    EXPECT_TRUE(f.recorder.rows.empty());
+  }
+}
+
+TEST(IcmpRunSharedTest, FailedOpenTellsTheReasonAndSendsNothing) {
+  for (const CToolRun& tool :
+       {PingRun("192.0.2.10"), TraceRun("192.0.2.10"), ScanRun("192.0.2.10")}) {
+    SCOPED_TRACE(tool.tool);
+    CRunFakes f;
+    f.echo.openWorks = false;
+    tool.run(f);
+    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{f.echo.OpenFailureText()});
+    EXPECT_TRUE(f.echo.sent.empty());
+    EXPECT_TRUE(f.recorder.rows.empty());
+    EXPECT_TRUE(f.recorder.readouts.empty());
+  }
+}
+
+TEST(IcmpRunSharedTest, StopBeforeTheRunSendsNothing) {
+  for (const CToolRun& tool :
+       {PingRun("192.0.2.10"), TraceRun("192.0.2.10"), ScanRun("192.0.2.10")}) {
+    SCOPED_TRACE(tool.tool);
+    CRunFakes f;
+    f.stop.Stop();
+    tool.run(f);
+    EXPECT_TRUE(f.echo.sent.empty());
+    EXPECT_TRUE(f.recorder.Untouched());
+  }
+}
+
+TEST(IcmpRunSharedTest, StopEndsThePauseAfterARequest) {
+  // Pauses far longer than the test may take: only a stop that ends them lets it finish.
+  for (const CToolRun& tool : {PingRun("192.0.2.10", kForever), TraceRun("192.0.2.10", kForever),
+                               ScanRun("192.0.2.10", kForever)}) {
+    SCOPED_TRACE(tool.tool);
+    CRunFakes f;
+    std::promise<void> listed;
+    f.recorder.onRow = [&] {
+      if (f.recorder.rows.size() == 1) listed.set_value();
+    };
+    std::thread stopper([&f, rowListed = listed.get_future()] {
+      rowListed.wait();
+      f.stop.Stop();
+    });
+    tool.run(f);
+    stopper.join();
+    EXPECT_EQ(f.echo.sent.size(), 1u);
+    EXPECT_EQ(f.recorder.rows.size(), 1u);
+  }
+}
+
+TEST(IcmpRunSharedTest, BusyToolRefusesASecondRunButNotOtherTools) {
+  const CToolRun tools[] = {PingRun("192.0.2.10"), TraceRun("192.0.2.10"), ScanRun("192.0.2.10")};
+  for (const CToolRun& busyTool : tools) {
+    SCOPED_TRACE(busyTool.tool);
+    // The first run waits inside its first echo until released.
+    CRunFakes blocked;
+    std::promise<void> entered;
+    std::once_flag enteredOnce;
+    auto signalEntered = [&] { std::call_once(enteredOnce, [&] { entered.set_value(); }); };
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    blocked.echo.onSend = [&] {
+      signalEntered();
+      released.wait();
+    };
+    std::thread first([&] {
+      busyTool.run(blocked);
+      signalEntered();  // a run that never sent must not leave the test waiting
+    });
+    entered.get_future().wait();
+
+    CRunFakes refused;
+    busyTool.run(refused);
+    EXPECT_EQ(refused.echo.opens, 0);
+    EXPECT_TRUE(refused.names.resolved.empty());
+    EXPECT_TRUE(refused.recorder.Untouched());
+
+    for (const CToolRun& other : tools) {
+      if (&other == &busyTool) continue;
+      CRunFakes meanwhile;
+      other.run(meanwhile);
+      EXPECT_FALSE(meanwhile.echo.sent.empty()) << other.tool << " was refused";
+    }
+
+    release.set_value();
+    first.join();
+    EXPECT_FALSE(blocked.echo.sent.empty());
+
+    CRunFakes after;
+    busyTool.run(after);
+    EXPECT_FALSE(after.echo.sent.empty()) << "the flag was not given back";
+  }
+}
+
+// --- reports --------------------------------------------------------------------------
+
+TEST_F(PingRunTest, ReportIsByteForByte) {
+  names.addresses["echo.example"] = "192.0.2.10";
+  echo.script = {ReplyFrom("192.0.2.10", 10), kLost};
+  Ping("echo.example", PingSettings(2));
+  ASSERT_FALSE(recorder.readouts.empty());
+
+  const std::string report = FormatPingReport(
+      {LoadString(5001), UiText("5001.1064"), "echo.example", UiText("5001.1065"),
+       UiText("5001.1066"), UiText("5001.1067"), PingSettings(2), UiText("5001.1069"),
+       UiText("5001.1070"), UiText("5001.1071"), UiText("5001.1072"), UiText("5001.1073"),
+       recorder.readouts.back(), ListToText(PingColumns(), recorder.rows)});
+  EXPECT_EQ(report,
+            "핑\r\n"
+            "원격 호스트 주소: echo.example\r\n"
+            "대기 시간: 10 \r\n"
+            "지연: 1 \r\n"
+            "패킷 크기: 32 \r\n"
+            "최대:  10 ms\t최소:  10 ms\t평균:   5 ms\t손실: 50 %\t손상: 1\r\n"
+            "\r\n"
+            " # \tIP 주소\t호스트 이름\t응답 시간\t\r\n"
+            " 1 \t192.0.2.10\t\t 10 ms\t\r\n"
+            " 2 \t응답없음\t\t\t\r\n");
+}
+
+TEST_F(TraceRunTest, ReportIsByteForByte) {
+  echo.script = {kLost, ReplyFrom("203.0.113.9", 120)};
+  CTraceSettings settings;  // the page's defaults
+  settings.delay = 0;
+  Trace("203.0.113.9", settings);
+
+  const std::string report =
+      FormatTraceReport({LoadString(5002), UiText("5002.1064"), "203.0.113.9", UiText("5002.1065"),
+                         UiText("5002.1066"), UiText("5002.1067"), UiText("5002.1074"), settings,
+                         ListToText(TraceColumns(), recorder.rows)});
+  EXPECT_EQ(report,
+            "경로 추적\r\n"
+            "원격 호스트 주소: 203.0.113.9\r\n"
+            "대기 시간: 10 \r\n"
+            "지연: 0 \r\n"
+            "패킷 크기: 32 \r\n"
+            "최대 노드(홉): 30 \r\n"
+            " # \tIP 주소\t호스트 이름\t응답 시간\t\r\n"
+            " 1 \t\t응답없음\t\t\r\n"
+            " 2 \t203.0.113.9\t\t120 ms\t\r\n");
+}
+
+TEST_F(PingScanRunTest, ReportIsByteForByte) {
+  echo.script = {ReplyFrom("192.0.2.1", 7), kLost};
+  CPingScanSettings settings = ScanSettings();
+  settings.packetSize = 64;
+  Scan("192.0.2.2", "192.0.2.1", settings);
+
+  const std::string report = FormatPingScanReport(
+      {LoadString(5016), UiText("5016.1064"), "192.0.2.2", UiText("5016.end"), "192.0.2.1",
+       UiText("5016.1065"), UiText("5016.1066"), UiText("5016.1067"), settings, UiText("5016.1069"),
+       UiText("5016.1070"), UiText("5016.1071"), UiText("5016.1072"), UiText("5016.1073"),
+       recorder.readouts.back(), ListToText(PingScanColumns(), recorder.rows)});
+  EXPECT_EQ(report,
+            "핑 검색\r\n"
+            "호스트 주소(시작): 192.0.2.2\r\n"
+            "호스트 주소(끝): 192.0.2.1\r\n"
+            "대기 시간: 10 \r\n"
+            "지연: 0 \r\n"
+            "패킷 크기: 64 \r\n"
+            "최대:   7 ms\t최소:   7 ms\t평균:   3 ms\t손실: 50 %\t손상: 1\r\n"
+            "\r\n"
+            " # \tIP 주소\t호스트 이름\t응답 시간\t응답 주소\t\r\n"
+            " 1 \t192.0.2.1\t\t  7 ms\t192.0.2.1\t\r\n"
+            " 2 \t192.0.2.2\t\t응답없음\t\t\r\n");
+}
+
+}  // namespace
