@@ -1,5 +1,6 @@
 #include "ToolTabs.h"
 
+#include "dns/DnsLookupPage.h"
 #include "icmp/PingPage.h"
 #include "icmp/PingScanPage.h"
 #include "icmp/TraceRoutePage.h"
@@ -17,7 +18,7 @@ const CToolTab* ToolTabs() {
   static const CToolTab tabs[kToolTabCount] = {
       {0, 5001, 32783, false, Create<CPingPage>},
       {1, 5002, 32784, false, Create<CTraceRoutePage>},
-      {2, 5009, 32789, false, {}},
+      {2, 5009, 32789, false, Create<CDnsLookupPage>},
       {3, 5003, 32785, false, Create<CFingerPage>},
       {4, 5004, 32786, false, Create<CWhoisPage>},
       {5, 5006, 32787, false, {}},

@@ -55,7 +55,6 @@ QGridLayout* FieldGrid(const QList<CPageField>& fields) {
   auto* grid = new QGridLayout;
   grid->setColumnStretch(1, 1);
   for (int row = 0; row < fields.size(); ++row) AddFieldRow(grid, row, {fields[row]});
-  grid->setRowStretch(static_cast<int>(fields.size()), 1);
   return grid;
 }
 
@@ -69,7 +68,10 @@ void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, 
   buttonColumn->addStretch(1);
 
   auto* top = new QHBoxLayout;
-  top->addLayout(inputs, 1);
+  auto* inputColumn = new QVBoxLayout;  // inputs keep their height; the space goes below
+  inputColumn->addLayout(inputs);
+  inputColumn->addStretch(1);
+  top->addLayout(inputColumn, 1);
   top->addSpacing(kPageMargin);
   top->addLayout(buttonColumn);
 

@@ -1,8 +1,11 @@
 #include "PageSettings.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+
+#include <algorithm>
 
 #include "MessageBox.h"
 #include "core/StringTable.h"
@@ -18,6 +21,10 @@ void SetValue(QWidget* control, uint32_t value) {
                                                             : static_cast<int>(value));
   } else if (auto* box = qobject_cast<QAbstractButton*>(control)) {
     box->setChecked(value != 0);
+  } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+    // A stored row the list does not have selects the first.
+    list->setCurrentIndex(value < static_cast<uint32_t>(list->count()) ? static_cast<int>(value)
+                                                                         : 0);
   }
 }
 }  // namespace
@@ -31,6 +38,9 @@ uint32_t CPageSettings::Value(const QWidget* control) {
   }
   if (const auto* box = qobject_cast<const QAbstractButton*>(control)) {
     return box->isChecked() ? 1u : 0u;
+  }
+  if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+    return static_cast<uint32_t>(std::max(0, list->currentIndex()));
   }
   return 0;
 }

@@ -13,7 +13,7 @@ class QWidget;
 
 struct CPageSetting {
   const char16_t* name;     // value name in the section
-  QWidget* control;         // a QSpinBox or a checkable button
+  QWidget* control;         // a QSpinBox, a checkable button or a list (its row)
   uint32_t defaultValue;
 };
 

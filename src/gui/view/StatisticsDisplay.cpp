@@ -5,6 +5,8 @@ CStatisticsDisplay::CStatisticsDisplay(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Sunken);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setMinimumHeight(fontMetrics().height() + 12);
   SetColors(Qt::white, Qt::black);
 }
 
