@@ -64,6 +64,4 @@ void PrintReport(const CCommandArgs& args, const std::string& report) {
   std::fflush(stdout);
 }
 
-void PrintMessage(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
+void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }

@@ -1,6 +1,7 @@
 #pragma once
 // What every command of morvane-cli shares: option parsing, report printing, exit codes.
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,7 +13,7 @@ inline constexpr int kExitFailure = 1;  // the tool's message box text went to s
 inline constexpr int kExitUsage = 2;
 
 struct COptionSpec {
-  std::string name;  // without the leading "--"
+  std::string name;       // without the leading "--"
   std::string valueName;  // empty for a flag
   std::string help;
 };
@@ -48,4 +49,5 @@ void PrintReport(const CCommandArgs& args, const std::string& report);
 void PrintMessage(const std::string& text);
 
 std::vector<CCliCommand> TextServiceCommands();
+std::vector<CCliCommand> DnsCommands();
 std::vector<CCliCommand> IcmpCommands();

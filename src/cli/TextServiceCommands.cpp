@@ -27,9 +27,9 @@ int RunFinger(const CCommandArgs& args) {
     PrintMessage(FormatString(kCannotConnect, {target}));
     return kExitFailure;
   }
-  PrintReport(args, FormatFingerReport({LoadString(kFingerCaption), parts.query,
-                                        UiText("5003.1064"), parts.host, UiText("5003.1110"),
-                                        parts.user, answer.text}));
+  PrintReport(args,
+              FormatFingerReport({LoadString(kFingerCaption), parts.query, UiText("5003.1064"),
+                                  parts.host, UiText("5003.1110"), parts.user, answer.text}));
   return kExitOk;
 }
 
@@ -46,9 +46,9 @@ int RunWhois(const CCommandArgs& args) {
     PrintMessage(FormatString(kCannotConnect, {server}));
     return kExitFailure;
   }
-  PrintReport(args, FormatWhoisReport({LoadString(kWhoisCaption), parts.query,
-                                       UiText("5004.1064"), parts.host, UiText("5004.1110"),
-                                       parts.user, UiText("5004.1075"), server, answer.text}));
+  PrintReport(args, FormatWhoisReport({LoadString(kWhoisCaption), parts.query, UiText("5004.1064"),
+                                       parts.host, UiText("5004.1110"), parts.user,
+                                       UiText("5004.1075"), server, answer.text}));
   return kExitOk;
 }
 
@@ -56,13 +56,15 @@ int RunWhois(const CCommandArgs& args) {
 
 std::vector<CCliCommand> TextServiceCommands() {
   return {
-      {"finger", "[--user USER] [QUERY]",
+      {"finger",
+       "[--user USER] [QUERY]",
        "asks a finger server (TCP 79) about a user; QUERY is user@host, @host, user or "
        "\"Name <user@host>\"",
        {{"user", "USER", "user name, when QUERY has none"}},
        1,
        RunFinger},
-      {"whois", "--server HOST [--user USER] [DOMAIN]",
+      {"whois",
+       "--server HOST [--user USER] [DOMAIN]",
        "asks a whois server (TCP 43) about a domain or handle",
        {{"server", "HOST", "whois server"}, {"user", "USER", "user or handle part of the query"}},
        1,

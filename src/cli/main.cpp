@@ -14,7 +14,9 @@ namespace {
 
 std::vector<CCliCommand> AllCommands() {
   std::vector<CCliCommand> commands = IcmpCommands();
-  for (auto& command : TextServiceCommands()) commands.push_back(std::move(command));
+  for (auto* family : {&DnsCommands, &TextServiceCommands}) {
+    for (auto& command : family()) commands.push_back(std::move(command));
+  }
   return commands;
 }
 

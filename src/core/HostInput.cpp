@@ -21,7 +21,8 @@ bool ParseKnownUrl(const std::string& text, std::string& host, std::string& path
   // Without "://" libcurl would still accept "host:port" forms; only real URLs count.
   if (text.find("://") == std::string::npos) return false;
   std::unique_ptr<CURLU, CUrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) return false;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return false;
   char* rawHost = nullptr;
   char* rawPath = nullptr;
   if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return false;

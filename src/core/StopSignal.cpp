@@ -32,8 +32,7 @@ bool CStopSignal::WaitFor(std::chrono::milliseconds duration) const {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + duration;
   while (!IsStopped()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     pollfd pfd{m_fd, POLLIN, 0};
     poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));  // EINTR: go on

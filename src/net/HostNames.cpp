@@ -1,9 +1,12 @@
 #include "HostNames.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "HostResolver.h"
 
@@ -28,4 +31,44 @@ std::optional<std::string> CSystemHostNames::NameOf(in_addr address, const CStop
       stop);
   if (!finished) return std::nullopt;
   return *name;
+}
+
+namespace {
+
+CHostEntry EntryOf(const hostent& host) {
+  CHostEntry entry;
+  entry.name = host.h_name ? host.h_name : "";
+  for (char** alias = host.h_aliases; alias && *alias; ++alias) entry.aliases.emplace_back(*alias);
+  if (host.h_addrtype == AF_INET && host.h_length == sizeof(in_addr)) {
+    for (char** address = host.h_addr_list; address && *address; ++address) {
+      in_addr value{};
+      std::memcpy(&value, *address, sizeof value);
+      entry.addresses.push_back(value);
+    }
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::optional<CHostEntry> LookUpHostEntry(const std::string& host, const CStopSignal* stop) {
+  auto found = std::make_shared<std::optional<CHostEntry>>();
+  const bool finished = RunInterruptibly(
+      [found, host] {
+        hostent entry{};
+        hostent* result = nullptr;
+        int error = 0;
+        std::vector<char> buffer(16384);
+        in_addr address{};
+        // The _r forms: the plain ones share one static buffer between threads.
+        const int status = inet_pton(AF_INET, host.c_str(), &address) == 1
+                               ? gethostbyaddr_r(&address, sizeof address, AF_INET, &entry,
+                                                 buffer.data(), buffer.size(), &result, &error)
+                               : gethostbyname_r(host.c_str(), &entry, buffer.data(), buffer.size(),
+                                                 &result, &error);
+        if (status == 0 && result != nullptr) *found = EntryOf(*result);
+      },
+      stop);
+  if (!finished) return std::nullopt;
+  return *found;
 }

@@ -6,7 +6,20 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 class CStopSignal;
+
+// A host as a resolver describes it: its official name, its aliases and its addresses.
+struct CHostEntry {
+  std::string name;
+  std::vector<std::string> aliases;
+  std::vector<in_addr> addresses;
+};
+
+// The platform resolver's entry for `host`: a dotted quad is looked up by address, anything
+// else by name. nullopt when there is none or `stop` came first.
+std::optional<CHostEntry> LookUpHostEntry(const std::string& host, const CStopSignal* stop);
 
 class IHostNames {
  public:

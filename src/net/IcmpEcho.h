@@ -49,8 +49,8 @@ class CIcmpEcho final : public IIcmpEcho {
 
   int Open() override;
   int Close() override;
-  int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl,
-               CEchoReply& reply, uint32_t timeoutMs) override;
+  int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl, CEchoReply& reply,
+               uint32_t timeoutMs) override;
   std::string OpenFailureText() const override;
 
   // The kind the open socket is, Automatic when none is open.

@@ -26,7 +26,8 @@ CPondrelApp::~CPondrelApp() = default;
 bool CPondrelApp::InitInstance() {
   QApplication::setWindowIcon(AppIcon());
   if (!StartupSockets(m_socketsInfo)) {
-    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)), QText(LoadString(kApplicationTitle)));
+    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)),
+                   QText(LoadString(kApplicationTitle)));
     return false;
   }
   // The network status tools come with the MIB agent; until then they have no tabs.

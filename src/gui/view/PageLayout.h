@@ -3,8 +3,8 @@
 // indicator at the top right, and the result area below, filling the rest with the page's
 // margin on the sides and 10 pixels below.
 
-#include <QList>
 #include <QGridLayout>
+#include <QList>
 #include <QPushButton>
 
 class CBusyIndicator;

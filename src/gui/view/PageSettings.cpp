@@ -17,14 +17,13 @@ constexpr unsigned kRangeMessage = 61713;  // "%1에서 %2 사이의 정수를 �
 void SetValue(QWidget* control, uint32_t value) {
   if (auto* spin = qobject_cast<QSpinBox*>(control)) {
     // Out-of-range stored values are clamped by the spin box.
-    spin->setValue(value > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX
-                                                            : static_cast<int>(value));
+    spin->setValue(value > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(value));
   } else if (auto* box = qobject_cast<QAbstractButton*>(control)) {
     box->setChecked(value != 0);
   } else if (auto* list = qobject_cast<QComboBox*>(control)) {
     // A stored row the list does not have selects the first.
     list->setCurrentIndex(value < static_cast<uint32_t>(list->count()) ? static_cast<int>(value)
-                                                                         : 0);
+                                                                       : 0);
   }
 }
 }  // namespace

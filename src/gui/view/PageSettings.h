@@ -12,8 +12,8 @@ class QSpinBox;
 class QWidget;
 
 struct CPageSetting {
-  const char16_t* name;     // value name in the section
-  QWidget* control;         // a QSpinBox, a checkable button or a list (its row)
+  const char16_t* name;  // value name in the section
+  QWidget* control;      // a QSpinBox, a checkable button or a list (its row)
   uint32_t defaultValue;
 };
 

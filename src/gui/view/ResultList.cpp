@@ -24,9 +24,8 @@ CResultList::CResultList(const std::vector<CListColumn>& columns, QWidget* paren
   const QFontMetrics metrics(font());
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     const CListColumn& column = columns[static_cast<size_t>(i)];
-    const int valueWidth = column.widestValue.empty()
-                               ? 0
-                               : metrics.horizontalAdvance(QText(column.widestValue)) + 12;
+    const int valueWidth =
+        column.widestValue.empty() ? 0 : metrics.horizontalAdvance(QText(column.widestValue)) + 12;
     setColumnWidth(i, std::max(metrics.horizontalAdvance(headings[i]) + column.margin, valueWidth));
   }
 }

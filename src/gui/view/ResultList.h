@@ -9,7 +9,7 @@
 
 struct CListColumn {
   std::string heading;
-  int margin;               // pixels beyond the heading's width
+  int margin;                    // pixels beyond the heading's width
   std::string widestValue = {};  // when given, the column is at least wide enough for it
 };
 

@@ -8,10 +8,10 @@ class CToolPage;
 class QWidget;
 
 struct CToolTab {
-  int index;               // tab order
-  unsigned templateId;     // caption string and icon
-  unsigned commandId;      // "창(&W)" menu and toolbar command
-  bool needsMib;           // only with the network status agent
+  int index;                                          // tab order
+  unsigned templateId;                                // caption string and icon
+  unsigned commandId;                                 // "창(&W)" menu and toolbar command
+  bool needsMib;                                      // only with the network status agent
   std::function<CToolPage*(QWidget* parent)> create;  // empty until the page exists
 };
 

@@ -62,7 +62,8 @@ void CToolPage::StartRun(std::function<void()> work) {
       work();
     } catch (...) {  // the run ends like any failed run; the page must become idle again
     }
-    QMetaObject::invokeMethod(m_uiContext, [this] { EndRun(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_uiContext, [this] { EndRun(); }, Qt::QueuedConnection);
   });
 }
 

@@ -81,6 +81,6 @@ class CToolPage : public QWidget {
   std::thread m_worker;
   bool m_running = false;
   std::atomic<bool> m_closing{false};
-  std::mutex m_waitLock;                  // guards m_closing changes and UI call completion
+  std::mutex m_waitLock;  // guards m_closing changes and UI call completion
   std::condition_variable m_uiCallDone;
 };

@@ -141,7 +141,8 @@ class CDnsPagesTest : public QObject {
     CDnsLookupPage page;
     QCOMPARE(Control<QComboBox>(page, "1096")->currentIndex(), 16);
     QVERIFY(Control<QCheckBox>(page, "1098")->isChecked());
-    QCOMPARE(Control<COXHistoryCombo>(page, "1029")->Entries().value(0), QStringLiteral("zone.test"));
+    QCOMPARE(Control<COXHistoryCombo>(page, "1029")->Entries().value(0),
+             QStringLiteral("zone.test"));
     QCOMPARE(Control<COXHistoryCombo>(page, "1097")->Entries().value(0), kServer);
   }
 };

@@ -200,7 +200,8 @@ class CIcmpPagesTest : public QObject {
     std::string report;
     QVERIFY(page.GetResults(report));
     QVERIFY(report.rfind("핑 검색\r\n호스트 주소(시작): " + last.toStdString() +
-                         "\r\n호스트 주소(끝): " + first.toStdString() + "\r\n", 0) == 0);
+                             "\r\n호스트 주소(끝): " + first.toStdString() + "\r\n",
+                         0) == 0);
   }
 };
 

@@ -48,11 +48,11 @@ inline void CollectMessages(std::vector<CSeenMessage>& messages) {
 }
 
 // main() of a page test: settings in a folder of their own, then the test object.
-#define MORVANE_PAGE_TEST_MAIN(TestClass)                    \
-  int main(int argc, char** argv) {                         \
-    QTemporaryDir config;                                   \
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());     \
-    QApplication app(argc, argv);                           \
-    TestClass test;                                         \
-    return QTest::qExec(&test, argc, argv);                 \
+#define MORVANE_PAGE_TEST_MAIN(TestClass)               \
+  int main(int argc, char** argv) {                     \
+    QTemporaryDir config;                               \
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8()); \
+    QApplication app(argc, argv);                       \
+    TestClass test;                                     \
+    return QTest::qExec(&test, argc, argv);             \
   }

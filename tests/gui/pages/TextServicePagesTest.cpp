@@ -41,8 +41,9 @@ class CTextServicePagesTest : public QObject {
     QCOMPARE(Control<CResultEdit>(page, "1005")->ResultText(), answer);
     std::string report;
     QVERIFY(page.GetResults(report));
-    QCOMPARE(report, "핑거\r\n\r\nalice@127.0.0.5\r\n도메인: 127.0.0.5\r\n사용자 ID: alice\r\n\r\n" +
-                         answer);
+    QCOMPARE(
+        report,
+        "핑거\r\n\r\nalice@127.0.0.5\r\n도메인: 127.0.0.5\r\n사용자 ID: alice\r\n\r\n" + answer);
     ExpectIdle(page);
     QVERIFY(m_messages.empty());
   }
@@ -119,8 +120,8 @@ class CTextServicePagesTest : public QObject {
     CFixtureServer flood("127.0.0.3", 43, CFixtureServer::Flood(std::string(4096, 'x') + "\n"));
     auto connecting = std::make_unique<CFingerPage>();
     auto receiving = std::make_unique<CWhoisPage>();
-    Control<COXHistoryCombo>(*connecting, "1019")->SetEditText(QStringLiteral("a@") +
-                                                                QString::fromLatin1(silent));
+    Control<COXHistoryCombo>(*connecting, "1019")
+        ->SetEditText(QStringLiteral("a@") + QString::fromLatin1(silent));
     Control<COXHistoryCombo>(*receiving, "1021")->SetEditText(QStringLiteral("127.0.0.3"));
     Control<QPushButton>(*connecting, "go")->click();
     Control<QPushButton>(*receiving, "go")->click();

@@ -46,17 +46,18 @@ CDnsLookupPage::CDnsLookupPage(QWidget* parent)
                             {m_serverLabel, m_serverCombo},
                             {nullptr, m_verboseBox}});
   LayOutToolPage(this, inputs, m_buttons, m_resultEdit);
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
+  SetRunControls({m_buttons.go,
+                  m_buttons.stop,
+                  m_buttons.clear,
+                  m_buttons.busy,
                   {m_hostCombo, m_typeList, m_serverCombo, m_verboseBox}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CDnsLookupPage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CDnsLookupPage::OnClear);
-  connect(m_typeList, &QComboBox::currentIndexChanged, this,
-          &CDnsLookupPage::OnSearchTypeChanged);
+  connect(m_typeList, &QComboBox::currentIndexChanged, this, &CDnsLookupPage::OnSearchTypeChanged);
   connect(this, &CToolPage::RunFinished, this,
           [this] { OnSearchTypeChanged(m_typeList->currentIndex()); });
   for (COXHistoryCombo* combo : {m_hostCombo, m_serverCombo}) {
-    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
-            &CDnsLookupPage::OnGo);
+    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CDnsLookupPage::OnGo);
   }
 
   m_settings.Load();
@@ -88,8 +89,8 @@ void CDnsLookupPage::OnGo() {
   std::string host = m_hostCombo->EditText().toStdString();
   std::string server = m_serverCombo->EditText().toStdString();
   const int row = m_typeList->currentIndex();
-  const unsigned message = CheckDnsLookupInput(host, row < 0 ? std::nullopt : std::optional(row),
-                                               server);
+  const unsigned message =
+      CheckDnsLookupInput(host, row < 0 ? std::nullopt : std::optional(row), server);
   if (message != 0) {
     QApplication::beep();
     ShowAppMessage(this, message);
@@ -147,14 +148,11 @@ void CDnsLookupPage::OnClear() { m_resultEdit->ClearResult(); }
 
 bool CDnsLookupPage::GetResults(std::string& results) {
   const int row = m_typeList->currentIndex();
-  results = FormatDnsLookupReport({m_strCaption.toStdString(),
-                                   m_hostLabel->text().toStdString(),
-                                   m_hostCombo->EditText().toStdString(),
-                                   m_typeLabel->text().toStdString(),
-                                   m_typeList->currentText().toStdString(), row > 0,
-                                   m_serverLabel->text().toStdString(),
-                                   m_serverCombo->EditText().toStdString(),
-                                   m_resultEdit->ResultText()});
+  results = FormatDnsLookupReport(
+      {m_strCaption.toStdString(), m_hostLabel->text().toStdString(),
+       m_hostCombo->EditText().toStdString(), m_typeLabel->text().toStdString(),
+       m_typeList->currentText().toStdString(), row > 0, m_serverLabel->text().toStdString(),
+       m_serverCombo->EditText().toStdString(), m_resultEdit->ResultText()});
   return true;
 }
 

@@ -22,8 +22,8 @@ CPingReadoutPanel::CPingReadoutPanel(unsigned templateId, QWidget* parent) : QWi
   for (size_t i = 0; i < m_displays.size(); ++i) {
     m_labels[i] = new QLabel(PageText(templateId, kLabelIds[i]), this);
     m_displays[i] = new CStatisticsDisplay(this);
-    m_displays[i]->setMinimumWidth(m_displays[i]->fontMetrics().horizontalAdvance(
-                                       QStringLiteral("64000 ms")) + 12);
+    m_displays[i]->setMinimumWidth(
+        m_displays[i]->fontMetrics().horizontalAdvance(QStringLiteral("64000 ms")) + 12);
     const int column = static_cast<int>(i) * 2;
     grid->addWidget(m_labels[i], 0, column, Qt::AlignRight);
     grid->addWidget(m_displays[i], 0, column + 1);
@@ -44,8 +44,7 @@ void CPingReadoutPanel::Show(const CPingReadouts& readouts) {
   for (size_t i = 0; i < m_displays.size(); ++i) {
     m_displays[i]->setText(QText(*texts[i]));
     const bool lossReadout = i >= 3;
-    m_displays[i]->SetColors(lossReadout ? (readouts.lossRed ? kRed : kGreen) : kYellow,
-                             Qt::black);
+    m_displays[i]->SetColors(lossReadout ? (readouts.lossRed ? kRed : kGreen) : kYellow, Qt::black);
   }
 }
 

@@ -65,13 +65,15 @@ CPingPage::CPingPage(QWidget* parent)
   for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
+  SetRunControls({m_buttons.go,
+                  m_buttons.stop,
+                  m_buttons.clear,
+                  m_buttons.busy,
                   {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_numPingsSpin,
                    m_nsLookupBox, m_endlessButton}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CPingPage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CPingPage::OnClear);
-  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
-          &CPingPage::OnGo);
+  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CPingPage::OnGo);
 
   m_settings.Load();
   m_runSettings = SettingsFromControls();
@@ -123,12 +125,11 @@ void CPingPage::OnClear() {
 
 bool CPingPage::GetResults(std::string& results) {
   const auto labels = m_readouts->Labels();
-  results = FormatPingReport({m_strCaption.toStdString(), m_hostLabel->text().toStdString(),
-                              m_strHost, m_timeoutLabel->text().toStdString(),
-                              m_delayLabel->text().toStdString(),
-                              m_packetSizeLabel->text().toStdString(), m_runSettings, labels[0],
-                              labels[1], labels[2], labels[3], labels[4], m_readouts->Shown(),
-                              m_list->Text()});
+  results = FormatPingReport(
+      {m_strCaption.toStdString(), m_hostLabel->text().toStdString(), m_strHost,
+       m_timeoutLabel->text().toStdString(), m_delayLabel->text().toStdString(),
+       m_packetSizeLabel->text().toStdString(), m_runSettings, labels[0], labels[1], labels[2],
+       labels[3], labels[4], m_readouts->Shown(), m_list->Text()});
   return true;
 }
 

@@ -46,7 +46,7 @@ class CPingPage : public CToolPage {
   QLabel* m_packetSizeLabel;     // 1067
   QLabel* m_numPingsLabel;       // 1068
   CPingReadoutPanel* m_readouts;
-  CResultList* m_list;           // 1010
+  CResultList* m_list;  // 1010
   CRunButtons m_buttons;
   CPageSettings m_settings;
 

@@ -67,14 +67,16 @@ CPingScanPage::CPingScanPage(QWidget* parent)
   for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
-                  {m_startCombo, m_endCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin,
-                   m_nsLookupBox}});
+  SetRunControls(
+      {m_buttons.go,
+       m_buttons.stop,
+       m_buttons.clear,
+       m_buttons.busy,
+       {m_startCombo, m_endCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_nsLookupBox}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CPingScanPage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CPingScanPage::OnClear);
   for (COXHistoryCombo* combo : {m_startCombo, m_endCombo}) {
-    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
-            &CPingScanPage::OnGo);
+    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CPingScanPage::OnGo);
   }
 
   m_settings.Load();
@@ -138,9 +140,8 @@ bool CPingScanPage::GetResults(std::string& results) {
   results = FormatPingScanReport(
       {m_strCaption.toStdString(), m_startLabel->text().toStdString(), m_strStartHost,
        m_endLabel->text().toStdString(), m_strEndHost, m_timeoutLabel->text().toStdString(),
-       m_delayLabel->text().toStdString(), m_packetSizeLabel->text().toStdString(),
-       m_runSettings, labels[0], labels[1], labels[2], labels[3], labels[4],
-       m_readouts->Shown(), m_list->Text()});
+       m_delayLabel->text().toStdString(), m_packetSizeLabel->text().toStdString(), m_runSettings,
+       labels[0], labels[1], labels[2], labels[3], labels[4], m_readouts->Shown(), m_list->Text()});
   return true;
 }
 

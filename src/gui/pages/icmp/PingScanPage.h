@@ -43,11 +43,11 @@ class CPingScanPage : public CToolPage {
   QCheckBox* m_nsLookupBox;       // 1028
   QLabel* m_startLabel;           // 1064
   QLabel* m_endLabel;
-  QLabel* m_timeoutLabel;         // 1065
-  QLabel* m_delayLabel;           // 1066
-  QLabel* m_packetSizeLabel;      // 1067
+  QLabel* m_timeoutLabel;     // 1065
+  QLabel* m_delayLabel;       // 1066
+  QLabel* m_packetSizeLabel;  // 1067
   CPingReadoutPanel* m_readouts;
-  CResultList* m_list;            // 1010
+  CResultList* m_list;  // 1010
   CRunButtons m_buttons;
   CPageSettings m_settings;
 

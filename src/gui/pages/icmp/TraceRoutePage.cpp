@@ -58,9 +58,12 @@ CTraceRoutePage::CTraceRoutePage(QWidget* parent)
   for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
-                  {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_maxHopsSpin,
-                   m_nsLookupBox}});
+  SetRunControls(
+      {m_buttons.go,
+       m_buttons.stop,
+       m_buttons.clear,
+       m_buttons.busy,
+       {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_maxHopsSpin, m_nsLookupBox}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CTraceRoutePage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CTraceRoutePage::OnClear);
   connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
@@ -114,12 +117,11 @@ void CTraceRoutePage::OnStop() {
 void CTraceRoutePage::OnClear() { m_list->clear(); }
 
 bool CTraceRoutePage::GetResults(std::string& results) {
-  results = FormatTraceReport({m_strCaption.toStdString(), m_hostLabel->text().toStdString(),
-                               m_strHost, m_timeoutLabel->text().toStdString(),
-                               m_delayLabel->text().toStdString(),
-                               m_packetSizeLabel->text().toStdString(),
-                               m_maxHopsLabel->text().toStdString(), m_runSettings,
-                               m_list->Text()});
+  results =
+      FormatTraceReport({m_strCaption.toStdString(), m_hostLabel->text().toStdString(), m_strHost,
+                         m_timeoutLabel->text().toStdString(), m_delayLabel->text().toStdString(),
+                         m_packetSizeLabel->text().toStdString(),
+                         m_maxHopsLabel->text().toStdString(), m_runSettings, m_list->Text()});
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "FingerPage.h"
 
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "core/StringTable.h"
@@ -23,12 +23,11 @@ CFingerPage::CFingerPage(QWidget* parent)
   m_resultEdit->setObjectName(QStringLiteral("1005"));
   LayOutToolPage(this, FieldGrid({{m_hostLabel, m_hostCombo}, {m_userLabel, m_userEdit}}),
                  m_buttons, m_resultEdit);
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
-                  {m_hostCombo, m_userEdit}});
+  SetRunControls(
+      {m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy, {m_hostCombo, m_userEdit}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CFingerPage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CFingerPage::OnClear);
-  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
-          &CFingerPage::OnGo);
+  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CFingerPage::OnGo);
   connect(m_userEdit, &QLineEdit::returnPressed, this, &CFingerPage::OnGo);
 
   LoadHostHistory(*m_hostCombo, QStringLiteral("Finger"));
@@ -38,8 +37,8 @@ CFingerPage::CFingerPage(QWidget* parent)
 
 void CFingerPage::OnGo() {
   if (IsRunning()) return;
-  const CQueryParts parts = SplitFingerQuery(m_hostCombo->EditText().toStdString(),
-                                             m_userEdit->text().toStdString());
+  const CQueryParts parts =
+      SplitFingerQuery(m_hostCombo->EditText().toStdString(), m_userEdit->text().toStdString());
   m_strUser = parts.user;
   m_strHost = parts.host;
   m_strQuery = parts.query;
@@ -55,10 +54,9 @@ void CFingerPage::OnGo() {
 void CFingerPage::OnClear() { m_resultEdit->ClearResult(); }
 
 bool CFingerPage::GetResults(std::string& results) {
-  results = FormatFingerReport({m_strCaption.toStdString(), m_strQuery,
-                                m_hostLabel->text().toStdString(), m_strHost,
-                                m_userLabel->text().toStdString(), m_strUser,
-                                m_resultEdit->ResultText()});
+  results = FormatFingerReport(
+      {m_strCaption.toStdString(), m_strQuery, m_hostLabel->text().toStdString(), m_strHost,
+       m_userLabel->text().toStdString(), m_strUser, m_resultEdit->ResultText()});
   return true;
 }
 

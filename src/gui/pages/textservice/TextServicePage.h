@@ -24,6 +24,5 @@ class CTextServicePage : public CToolPage {
  protected:
   // Starts a run that connects to `target`:`port`, sends `request` and puts the answer into
   // `result`; a failed connection shows "연결할 수 없음: <target>".
-  void StartTextQuery(std::string target, uint16_t port, std::string request,
-                      CResultEdit* result);
+  void StartTextQuery(std::string target, uint16_t port, std::string request, CResultEdit* result);
 };

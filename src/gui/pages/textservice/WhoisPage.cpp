@@ -1,7 +1,7 @@
 #include "WhoisPage.h"
 
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "core/StringTable.h"
@@ -30,12 +30,15 @@ CWhoisPage::CWhoisPage(QWidget* parent)
                             {m_userLabel, m_userEdit},
                             {m_serverLabel, m_serverCombo}}),
                  m_buttons, m_resultEdit);
-  SetRunControls({m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy,
+  SetRunControls({m_buttons.go,
+                  m_buttons.stop,
+                  m_buttons.clear,
+                  m_buttons.busy,
                   {m_domainCombo, m_userEdit, m_serverCombo}});
   connect(m_buttons.go, &QPushButton::clicked, this, &CWhoisPage::OnGo);
   connect(m_buttons.clear, &QPushButton::clicked, this, &CWhoisPage::OnClear);
-  for (QLineEdit* edit : {m_domainCombo->ComboBox()->lineEdit(), m_userEdit,
-                          m_serverCombo->ComboBox()->lineEdit()}) {
+  for (QLineEdit* edit :
+       {m_domainCombo->ComboBox()->lineEdit(), m_userEdit, m_serverCombo->ComboBox()->lineEdit()}) {
     connect(edit, &QLineEdit::returnPressed, this, &CWhoisPage::OnGo);
   }
 
@@ -48,8 +51,8 @@ CWhoisPage::CWhoisPage(QWidget* parent)
 
 void CWhoisPage::OnGo() {
   if (IsRunning()) return;
-  const CQueryParts parts = SplitWhoisQuery(m_domainCombo->EditText().toStdString(),
-                                            m_userEdit->text().toStdString());
+  const CQueryParts parts =
+      SplitWhoisQuery(m_domainCombo->EditText().toStdString(), m_userEdit->text().toStdString());
   m_strUser = parts.user;
   m_strHost = parts.host;
   m_strQuery = parts.query;
@@ -76,11 +79,10 @@ void CWhoisPage::OnClear() {
 }
 
 bool CWhoisPage::GetResults(std::string& results) {
-  results = FormatWhoisReport({m_strCaption.toStdString(), m_strQuery,
-                               m_domainLabel->text().toStdString(), m_strHost,
-                               m_userLabel->text().toStdString(), m_strUser,
-                               m_serverLabel->text().toStdString(), m_strServer,
-                               m_resultEdit->ResultText()});
+  results = FormatWhoisReport(
+      {m_strCaption.toStdString(), m_strQuery, m_domainLabel->text().toStdString(), m_strHost,
+       m_userLabel->text().toStdString(), m_strUser, m_serverLabel->text().toStdString(),
+       m_strServer, m_resultEdit->ResultText()});
   return true;
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+// The DNS message codec: the one query the client sends, and reading a received response
+// (sections, records, record data) into text. Pure functions of bytes: every read is
+// bounded by the received length; a malformed message makes a reader return 0, never more.
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr size_t kDnsMessageCapacity = 4096;
+
+enum EDnsSection {
+  kQuestionSection = 1,
+  kAnswerSection = 2,
+  kAuthoritySection = 3,
+  kAdditionalSection = 4
+};
+
+// What the record reader hands out.
+struct CDnsRecordView {
+  std::string name;  // owner, at most 255 characters; the root is the empty text
+  uint32_t type = 0;
+  uint32_t cls = 0;
+  uint32_t ttl = 0;       // questions: 0
+  uint32_t rdLength = 0;  // questions: 0
+  size_t rdata = 0;       // offset of the RDATA in the message
+};
+
+// The query for `name` and `type`, class IN, ID 1, RD from `recursion`; empty when the name
+// cannot be converted (empty label, label over 63 octets, name over 255 octets, bad escape)
+// or does not fit in `capacity`.
+std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, bool recursion = true,
+                                size_t capacity = kDnsMessageCapacity);
+
+// "7.2.0.192.IN-ADDR.ARPA." for 192.0.2.7 (address in network order).
+std::string ReverseName(in_addr address);
+
+// "A", "NS", ..., "ALL"; "UNKNOWN" for other codes.
+std::string TypeName(uint32_t type);
+
+// A received response, once accepted. An empty message is "no response held".
+class CDnsMessage {
+ public:
+  CDnsMessage() = default;
+  // Takes the received bytes (at most kDnsMessageCapacity are kept).
+  explicit CDnsMessage(std::vector<uint8_t> bytes);
+
+  bool IsHeld() const { return m_bytes.size() >= 12; }
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  uint32_t Count(EDnsSection section) const;  // QDCOUNT, ANCOUNT, NSCOUNT, ARCOUNT
+
+  // Entry `index` of `section`; 1 and `view` filled, or 0. An index at or past the section's
+  // count is no entry; a record is readable only when its RDATA lies inside the message.
+  int ReadRecord(EDnsSection section, uint32_t index, CDnsRecordView& view) const;
+
+  // RDATA readers over `record`'s data; 1 on success, 0 when nothing is held, the RDATA is
+  // not inside the message, a field lies beyond the RDATA or a name cannot be expanded.
+  // Names are dn_expand's text (the root: empty); outputs are unspecified on failure.
+  int ReadName(const CDnsRecordView& record, std::string& name) const;    // NS, CNAME, PTR, ...
+  int ReadAddress(const CDnsRecordView& record, in_addr& address) const;  // A
+  int ReadMx(const CDnsRecordView& record, uint32_t& preference, std::string& exchange) const;
+  int ReadSoa(const CDnsRecordView& record, std::string& mname, std::string& rname,
+              uint32_t& serial, uint32_t& refresh, uint32_t& retry, uint32_t& expire,
+              uint32_t& minimum) const;
+  int ReadMinfo(const CDnsRecordView& record, std::string& rmailbx, std::string& emailbx) const;
+  // Character-strings and NULL data are text up to their first zero byte.
+  int ReadHinfo(const CDnsRecordView& record, std::string& cpu, std::string& os) const;
+  int ReadTxt(const CDnsRecordView& record, std::string& text) const;  // the first string
+  int ReadNull(const CDnsRecordView& record, std::string& text) const;
+  // The bitmap as "0x%x " per octet, a line feed after octets 0, 8, 16, ...
+  int ReadWks(const CDnsRecordView& record, std::string& address, uint32_t& protocol,
+              std::string& bitmap) const;
+
+  // The record's data as one labelled text.
+  std::string FormatRecordData(const CDnsRecordView& view) const;
+  // The whole response as the lookup page shows it; string 2006 when nothing is held. Line
+  // ends are the string table's LF, with CR LF after each verbose record's data.
+  std::string FormatReport(bool verbose) const;
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};

@@ -1,0 +1,368 @@
+#include "DnsResolver.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <istream>
+#include <utility>
+
+#include "core/TextHelpers.h"
+#include "net/HostResolver.h"
+
+const char* const CDnsResolver::kDefaultServer = "9.9.9.9";
+
+namespace {
+
+constexpr uint16_t kDnsPort = 53;
+constexpr uint16_t kTypeA = 1;
+constexpr uint16_t kTypeCname = 5;
+constexpr size_t kHeaderSize = 12;
+constexpr uint16_t kQueryId = 1;  // every query the codec builds carries ID 1
+constexpr uint8_t kQrBit = 0x80;  // third header byte
+constexpr uint8_t kTcBit = 0x02;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// An ICMP unreachable (UDP) or a reset (TCP): the server's side said no one answers there.
+// That is the server failing, not our socket, so it ends the query with 0 and QueryAny goes
+// on to the next server (-1 would end QueryAny, which takes any non-zero result as done).
+bool IsRefusal(int error) {
+  return error == ECONNREFUSED || error == ECONNRESET || error == EHOSTUNREACH ||
+         error == ENETUNREACH;
+}
+
+int PendingError(int fd) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+class CSocketHandle {
+ public:
+  explicit CSocketHandle(int type)
+      : m_fd(socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
+  ~CSocketHandle() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  CSocketHandle(const CSocketHandle&) = delete;
+  CSocketHandle& operator=(const CSocketHandle&) = delete;
+  int Fd() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// How a wait on the socket ended.
+enum class EWait {
+  kReady,    // the socket reports the awaited event
+  kGoOn,     // a poll was spent and budget is left
+  kTryOver,  // this try has spent its polls
+  kGiveUp,   // cancelled, or the query has spent its budget: 0
+  kRefused,  // the server's side refused: 0
+  kFailed,   // the wait itself failed: -1
+};
+
+int Result(EWait wait) { return wait == EWait::kFailed ? -1 : 0; }
+
+// The poll budget of one query, shared by every wait of every try, UDP and TCP.
+class CPollBudget {
+ public:
+  CPollBudget(const CDnsBudget& budget, const CStopSignal& cancel)
+      : m_budget(budget), m_cancel(cancel), m_polls(budget.polls) {}
+
+  void StartTry() { m_tryPolls = m_budget.pollsPerTry; }
+
+  // Short polls of `fd` for `events` until it reports them, the cancel descriptor wakes,
+  // the try or the budget runs out, or the socket shows an error.
+  EWait Wait(int fd, short events) {
+    for (;;) {
+      if (m_polls == 0 || m_tryPolls == 0) return m_polls == 0 ? EWait::kGiveUp : EWait::kTryOver;
+      std::array<pollfd, 2> fds{{{fd, events, 0}, {m_cancel.Descriptor(), POLLIN, 0}}};
+      const int ready = poll(fds.data(), fds.size(), static_cast<int>(m_budget.pollIntervalMs));
+      if (m_cancel.IsStopped()) return EWait::kGiveUp;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return EWait::kFailed;
+      }
+      const short revents = fds[0].revents;
+      if (revents & POLLNVAL) return EWait::kFailed;
+      if (revents & POLLERR) return IsRefusal(PendingError(fd)) ? EWait::kRefused : EWait::kFailed;
+      if (revents != 0) return EWait::kReady;
+      if (const EWait spent = Spend(); spent != EWait::kGoOn) return spent;
+    }
+  }
+
+  // One poll that brought nothing usable (a stray datagram counts, so a flood cannot hold
+  // the query beyond its budget).
+  EWait Spend() {
+    if (--m_polls == 0) return EWait::kGiveUp;
+    if (--m_tryPolls == 0) return EWait::kTryOver;
+    return EWait::kGoOn;
+  }
+
+ private:
+  const CDnsBudget& m_budget;
+  const CStopSignal& m_cancel;
+  uint32_t m_polls;
+  uint32_t m_tryPolls = 0;
+};
+
+// Sends all of `data` on a non-blocking socket; 1, or the query's result.
+int SendAll(int fd, const uint8_t* data, size_t size, CPollBudget& budget) {
+  while (size > 0) {
+    const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      data += sent;
+      size -= static_cast<size_t>(sent);
+      continue;
+    }
+    if (!WouldBlock(errno)) return 0;
+    if (const EWait wait = budget.Wait(fd, POLLOUT); wait != EWait::kReady) return Result(wait);
+  }
+  return 1;
+}
+
+// Reads exactly `size` bytes from a stream socket; 1, or the query's result (0 when the
+// server closes early).
+int ReceiveAll(int fd, uint8_t* data, size_t size, CPollBudget& budget) {
+  while (size > 0) {
+    const ssize_t received = recv(fd, data, size, 0);
+    if (received == 0) return 0;
+    if (received > 0) {
+      data += received;
+      size -= static_cast<size_t>(received);
+      continue;
+    }
+    if (!WouldBlock(errno)) return 0;
+    if (const EWait wait = budget.Wait(fd, POLLIN); wait != EWait::kReady) return Result(wait);
+  }
+  return 1;
+}
+
+// The truncated answer again over TCP (two-byte length before each message), as one more
+// try of the same query; a stream does not lose the query, so it is not sent twice.
+int ExchangeOverTcp(const sockaddr_in& server, const std::vector<uint8_t>& query,
+                    CPollBudget& budget, std::vector<uint8_t>& answer) {
+  const CSocketHandle socket(SOCK_STREAM);
+  if (socket.Fd() < 0) return 0;
+  budget.StartTry();
+  if (connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    if (errno != EINPROGRESS) return 0;
+    if (const EWait wait = budget.Wait(socket.Fd(), POLLOUT); wait != EWait::kReady) {
+      return Result(wait);
+    }
+    if (PendingError(socket.Fd()) != 0) return 0;
+  }
+  std::vector<uint8_t> framed{static_cast<uint8_t>(query.size() >> 8),
+                              static_cast<uint8_t>(query.size())};
+  framed.insert(framed.end(), query.begin(), query.end());
+  if (const int sent = SendAll(socket.Fd(), framed.data(), framed.size(), budget); sent != 1) {
+    return sent;
+  }
+  std::array<uint8_t, 2> length{};
+  if (const int got = ReceiveAll(socket.Fd(), length.data(), length.size(), budget); got != 1) {
+    return got;
+  }
+  // A message the response buffer cannot hold whole is no complete answer.
+  const size_t size = size_t{length[0]} << 8 | length[1];
+  if (size < kHeaderSize || size > kDnsMessageCapacity) return 0;
+  answer.resize(size);
+  return ReceiveAll(socket.Fd(), answer.data(), size, budget);
+}
+
+// An IPv4 client cannot use an IPv6 server (resolv.conf lists them too), and looking such a
+// text up as a name would only send a useless query.
+std::optional<in_addr> ServerAddress(const std::string& server, const CStopSignal& cancel) {
+  if (server.find(':') != std::string::npos) return std::nullopt;
+  return ResolveHostIPv4(server, &cancel);
+}
+
+// The answer to our query: ID 1 and QR set; anything else on the socket is a stray.
+bool IsOurAnswer(const uint8_t* data, size_t size) {
+  return size >= kHeaderSize && (uint16_t{data[0]} << 8 | data[1]) == kQueryId &&
+         (data[2] & kQrBit) != 0;
+}
+
+}  // namespace
+
+bool SplitServerList(std::string_view value, std::vector<std::string>& servers) {
+  for (size_t separator = value.find_first_of(", \t"); separator != std::string_view::npos;
+       separator = value.find_first_of(", \t")) {
+    std::string piece = TrimBlanks(value.substr(0, separator));
+    if (!piece.empty()) servers.push_back(std::move(piece));
+    value.remove_prefix(separator + 1);
+  }
+  std::string rest = TrimBlanks(value);
+  if (rest.empty()) return false;
+  servers.push_back(std::move(rest));
+  return true;
+}
+
+CNameServerList ReadNameServers(std::istream& resolvConf) {
+  constexpr std::string_view kKeyword = "nameserver";
+  CNameServerList list;
+  std::string line;
+  while (std::getline(resolvConf, line)) {
+    std::string_view value = line;
+    if (!value.starts_with(kKeyword) || value.size() == kKeyword.size() ||
+        !IsBlank(value[kKeyword.size()])) {
+      continue;
+    }
+    value.remove_prefix(kKeyword.size());
+    value = value.substr(0, value.find_first_of("#;"));  // resolv.conf comments
+    // Blanks at the ends are layout, not separators; a trailing comma still is one.
+    if (SplitServerList(TrimBlanks(value), list.servers)) list.setsCurrent = true;
+  }
+  return list;
+}
+
+std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view name) {
+  std::string line;
+  while (std::getline(hosts, line)) {
+    std::string_view text = line;
+    text = text.substr(0, text.find('#'));
+    if (text.empty()) continue;
+    text = TrimLeft(text);
+    const size_t gap = text.find_first_of(" \t");
+    if (gap == std::string_view::npos) continue;
+    std::string names = TrimBlanks(text.substr(gap));
+    if (!EqualIgnoringCase(names, name)) continue;
+    // Linux hosts files list IPv6 addresses too; those lines are not for an IPv4 entry.
+    in_addr address{};
+    if (inet_aton(std::string(text.substr(0, gap)).c_str(), &address) == 0) continue;
+    return CHostEntry{std::move(names), {}, {address}};
+  }
+  return std::nullopt;
+}
+
+CDnsResolver::CDnsResolver(std::string resolvConf, std::string hosts, CDnsBudget budget)
+    : m_hostsPath(std::move(hosts)), m_budget(budget), m_currentServer(kDefaultServer) {
+  std::ifstream file(resolvConf);
+  if (!file) return;
+  CNameServerList list = ReadNameServers(file);
+  m_servers = std::move(list.servers);
+  if (list.setsCurrent) SetServer(m_servers.front());
+}
+
+int CDnsResolver::SetServer(const std::string& server) {
+  m_cancel.Reset();
+  const std::optional<in_addr> address = ServerAddress(server, m_cancel);
+  if (!address) return 0;
+  m_currentServer = AddressToText(*address);
+  return 1;
+}
+
+int CDnsResolver::Query(const std::string& server, const std::string& name, uint16_t type) {
+  m_message = CDnsMessage();
+  m_cancel.Reset();
+
+  const std::optional<in_addr> serverAddress = ServerAddress(server, m_cancel);
+  if (!serverAddress) return 0;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(kDnsPort);
+  target.sin_addr = *serverAddress;
+
+  in_addr nameAddress{};
+  const bool dottedQuad = inet_pton(AF_INET, name.c_str(), &nameAddress) == 1;
+  const std::vector<uint8_t> query = BuildQuery(dottedQuad ? ReverseName(nameAddress) : name, type);
+  if (query.empty()) return 0;
+
+  const CSocketHandle socket(SOCK_DGRAM);
+  if (socket.Fd() < 0) return 0;
+  // A connected datagram socket takes datagrams from the server alone and hears its ICMP
+  // errors; connecting it sends nothing and never waits.
+  if (connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    return 0;
+  }
+
+  CPollBudget budget(m_budget, m_cancel);
+  std::vector<uint8_t> answer(kDnsMessageCapacity);
+  for (uint32_t tries = m_budget.tries; tries > 0; --tries) {
+    budget.StartTry();
+    if (const int sent = SendAll(socket.Fd(), query.data(), query.size(), budget); sent != 1) {
+      return sent;
+    }
+    for (;;) {
+      EWait wait = budget.Wait(socket.Fd(), POLLIN);
+      if (wait == EWait::kTryOver) break;
+      if (wait != EWait::kReady) return Result(wait);
+      // MSG_TRUNC: the datagram's real length, to turn away one longer than the buffer.
+      const ssize_t received = recv(socket.Fd(), answer.data(), answer.size(), MSG_TRUNC);
+      if (received < 0) {
+        if (WouldBlock(errno)) continue;
+        return 0;
+      }
+      const auto size = static_cast<size_t>(received);
+      if (size > answer.size()) return 0;
+      if (!IsOurAnswer(answer.data(), size)) {
+        wait = budget.Spend();
+        if (wait == EWait::kTryOver) break;
+        if (wait != EWait::kGoOn) return Result(wait);
+        continue;
+      }
+      if (answer[2] & kTcBit) {
+        if (const int tcp = ExchangeOverTcp(target, query, budget, answer); tcp != 1) return tcp;
+        // The stream's answer is checked like a datagram; a stray one is no answer.
+        if (!IsOurAnswer(answer.data(), answer.size())) return 0;
+      } else {
+        answer.resize(size);
+      }
+      m_message = CDnsMessage(std::move(answer));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CDnsResolver::QueryCurrent(const std::string& name, uint16_t type) {
+  return Query(m_currentServer, name, type);
+}
+
+int CDnsResolver::QueryAny(const std::string& name, uint16_t type) {
+  if (m_servers.empty()) return QueryCurrent(name, type) != 0 ? 1 : 0;
+  for (const std::string& server : m_servers) {
+    if (m_cancel.IsStopped()) return 0;
+    if (Query(server, name, type) != 0) return 1;
+  }
+  return 0;
+}
+
+std::optional<CHostEntry> CDnsResolver::GetHostByName(const std::string& name) {
+  if (std::ifstream hosts(m_hostsPath); hosts) {
+    if (std::optional<CHostEntry> entry = FindInHostsFile(hosts, name)) return entry;
+  }
+  if (QueryAny(name, kTypeA) == 0) return std::nullopt;
+  const uint32_t count = m_message.Count(kAnswerSection);
+  if (count == 0) return std::nullopt;
+  CHostEntry entry;
+  CDnsRecordView record;
+  for (uint32_t i = 0; i < count && m_message.ReadRecord(kAnswerSection, i, record); ++i) {
+    in_addr address{};
+    if (record.type == kTypeCname) {
+      entry.aliases.push_back(record.name);
+    } else if (record.type == kTypeA && m_message.ReadAddress(record, address)) {
+      entry.addresses.push_back(address);
+      if (entry.name.empty()) entry.name = record.name;
+    }
+  }
+  return entry;
+}

@@ -1,0 +1,43 @@
+// libFuzzer target over the DNS response reader: every input is a received response; it is
+// reported verbose and plain, and every readable entry of every section goes through every
+// RDATA reader, whatever its type, so each reader meets data of every shape.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "net/dns/DnsMessage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CDnsMessage message(std::vector<uint8_t>(data, data + size));
+  if (message.FormatReport(true).empty() || message.FormatReport(false).empty()) std::abort();
+
+  for (const EDnsSection section :
+       {kQuestionSection, kAnswerSection, kAuthoritySection, kAdditionalSection}) {
+    CDnsRecordView record;
+    // As the report does: a section ends at its first unreadable entry.
+    for (uint32_t i = 0; i < message.Count(section); ++i) {
+      if (!message.ReadRecord(section, i, record)) break;
+      if (record.name.size() > 255 || record.rdata > message.Bytes().size() ||
+          record.rdLength > message.Bytes().size() - record.rdata) {
+        std::abort();
+      }
+      std::string a, b;
+      uint32_t n1 = 0, n2 = 0, n3 = 0, n4 = 0, n5 = 0;
+      in_addr address{};
+      message.ReadName(record, a);
+      message.ReadAddress(record, address);
+      message.ReadMx(record, n1, a);
+      message.ReadSoa(record, a, b, n1, n2, n3, n4, n5);
+      message.ReadMinfo(record, a, b);
+      message.ReadHinfo(record, a, b);
+      message.ReadTxt(record, a);
+      message.ReadNull(record, a);
+      message.ReadWks(record, a, n1, b);
+      message.FormatRecordData(record);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,488 @@
+// The DNS resolver against nsd serving tests/support/dns (run-isolated --dns) and against
+// name servers played by the test on other loopback addresses, port 53: one that never
+// answers, one that sends stray datagrams first, one that answers truncated with no TCP.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PeerEnvironment.h"
+#include "net/dns/DnsMessage.h"
+#include "net/dns/DnsResolver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+// Hang guard, not a speed requirement: far below what the default budget would take.
+constexpr auto kPrompt = 5s;
+// Few, short tries for servers that never answer.
+constexpr CDnsBudget kShortBudget{
+    .polls = 9000, .pollIntervalMs = 10, .pollsPerTry = 20, .tries = 2};
+
+constexpr const char* kMissing = "/nonexistent/file";
+
+std::string Dotted(in_addr address) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+std::string DnsServer() { return PeerAddress("MORVANE_DNS_SERVER"); }
+
+// A record's data in one line, read through the codec's readers.
+std::string RecordText(const CDnsMessage& message, const CDnsRecordView& record) {
+  std::string a, b;
+  uint32_t n = 0, serial = 0, refresh = 0, retry = 0, expire = 0, minimum = 0;
+  in_addr address{};
+  switch (record.type) {
+    case 1:
+      return message.ReadAddress(record, address) ? Dotted(address) : "?";
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 12:
+      return message.ReadName(record, a) ? a : "?";
+    case 6:
+      if (!message.ReadSoa(record, a, b, serial, refresh, retry, expire, minimum)) return "?";
+      return a + ' ' + b + ' ' + std::to_string(serial) + ' ' + std::to_string(refresh) + ' ' +
+             std::to_string(retry) + ' ' + std::to_string(expire) + ' ' + std::to_string(minimum);
+    case 10:
+      return message.ReadNull(record, a) ? a : "?";
+    case 11: {
+      if (!message.ReadWks(record, a, n, b)) return "?";
+      // The bitmap text is "0x%x " per octet: turn it back into port numbers.
+      std::string text = a + ' ' + std::to_string(n);
+      std::istringstream octets(b);
+      std::string octet;
+      for (unsigned index = 0; octets >> octet; ++index) {
+        const unsigned long bits = std::stoul(octet, nullptr, 16);
+        for (unsigned bit = 0; bit < 8; ++bit) {
+          if (bits & (0x80u >> bit)) text += ' ' + std::to_string(index * 8 + bit);
+        }
+      }
+      return text;
+    }
+    case 13:
+      return message.ReadHinfo(record, a, b) ? a + " / " + b : "?";
+    case 14:
+      return message.ReadMinfo(record, a, b) ? a + ' ' + b : "?";
+    case 15:
+      return message.ReadMx(record, n, a) ? std::to_string(n) + ' ' + a : "?";
+    case 16:
+      return message.ReadTxt(record, a) ? a : "?";
+    default:
+      return "type " + std::to_string(record.type);
+  }
+}
+
+std::vector<std::string> AnswerTexts(const CDnsMessage& message) {
+  std::vector<std::string> texts;
+  CDnsRecordView record;
+  for (uint32_t i = 0; message.ReadRecord(kAnswerSection, i, record); ++i) {
+    texts.push_back(RecordText(message, record));
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+uint8_t Rcode(const CDnsMessage& message) { return message.Bytes().at(3) & 0x0F; }
+bool Truncated(const CDnsMessage& message) { return (message.Bytes().at(2) & 0x02) != 0; }
+
+// A file in the test's temporary folder, removed with the object.
+class CFixtureFile {
+ public:
+  CFixtureFile(const std::string& name, const std::string& text)
+      : m_path(std::filesystem::path(testing::TempDir()) / ("dns-peer-" + name)) {
+    std::ofstream(m_path) << text;
+  }
+  ~CFixtureFile() { std::filesystem::remove(m_path); }
+  std::string Path() const { return m_path.string(); }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+// ---------------------------------------------------------------------------------------
+// Every record type of the zone, as tests/support/dns/zone.test.zone holds it.
+
+struct CZoneCase {
+  const char* name;
+  uint16_t type;
+  std::vector<std::string> records;  // RecordText of each answer
+};
+
+void PrintTo(const CZoneCase& c, std::ostream* os) { *os << c.name << " " << TypeName(c.type); }
+
+class DnsZoneTest : public testing::TestWithParam<CZoneCase> {};
+
+TEST_P(DnsZoneTest, AnswersHoldWhatTheZoneHolds) {
+  const CZoneCase& c = GetParam();
+  CDnsResolver resolver(kMissing, kMissing);
+  ASSERT_EQ(resolver.Query(DnsServer(), c.name, c.type), 1);
+  const CDnsMessage& message = resolver.Message();
+  EXPECT_EQ(Rcode(message), 0);
+  EXPECT_FALSE(Truncated(message));
+
+  std::vector<std::string> expected = c.records;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(AnswerTexts(message), expected);
+
+  // The report's data text shows the record's first field.
+  CDnsRecordView record;
+  for (uint32_t i = 0; message.ReadRecord(kAnswerSection, i, record); ++i) {
+    EXPECT_EQ(record.type, c.type);
+    const std::string text = RecordText(message, record);
+    const std::string first = text.substr(0, text.find(' '));
+    EXPECT_NE(message.FormatRecordData(record).find(first), std::string::npos)
+        << message.FormatRecordData(record);
+  }
+}
+
+std::vector<std::string> BigTexts() {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 20; ++i) {
+    std::string text = (i < 10 ? "0" : "") + std::to_string(i) + ' ';
+    texts.push_back(text + std::string(80 - text.size(), static_cast<char>('a' + i - 1)));
+  }
+  return texts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DnsZoneTest,
+    testing::Values(
+        CZoneCase{"www.zone.test", 1, {"198.51.100.20", "198.51.100.21"}},
+        CZoneCase{"zone.test", 2, {"ns1.zone.test"}},
+        CZoneCase{"old.zone.test", 3, {"mail1.zone.test"}},
+        CZoneCase{"old.zone.test", 4, {"mail2.zone.test"}},
+        CZoneCase{"alias.zone.test", 5, {"www.zone.test"}},
+        CZoneCase{
+            "zone.test", 6, {"ns1.zone.test hostmaster.zone.test 2024050101 7200 900 1209600 300"}},
+        CZoneCase{"box.zone.test", 7, {"mail1.zone.test"}},
+        CZoneCase{"group.zone.test", 8, {"user.zone.test"}},
+        CZoneCase{"rename.zone.test", 9, {"user.zone.test"}},
+        CZoneCase{"blob.zone.test", 10, {"Morvan"}},
+        CZoneCase{"host.zone.test", 11, {"198.51.100.20 6 21 25 53 80"}},
+        CZoneCase{"host.zone.test", 13, {"x86_64 / Debian GNU/Linux"}},
+        CZoneCase{"list.zone.test", 14, {"owner.zone.test errors.zone.test"}},
+        CZoneCase{"zone.test", 15, {"10 mail1.zone.test", "20 mail2.zone.test"}},
+        CZoneCase{"host.zone.test", 16, {"Morvane test zone"}},
+        // PTR of a name in the reverse zone; a dotted quad is asked this way below.
+        CZoneCase{"21.100.51.198.in-addr.arpa", 12, {"www.zone.test"}},
+        // Too large for a UDP answer without EDNS: the server sets TC, the rest comes by TCP.
+        CZoneCase{"big.zone.test", 16, BigTexts()}));
+
+TEST(DnsPeerTest, TruncatedAnswerIsLargerThanADatagram) {
+  CDnsResolver resolver(kMissing, kMissing);
+  ASSERT_EQ(resolver.Query(DnsServer(), "big.zone.test", 16), 1);
+  EXPECT_GT(resolver.Message().Bytes().size(), 512u);
+  EXPECT_EQ(resolver.Message().Count(kAnswerSection), 20u);
+}
+
+TEST(DnsPeerTest, DottedQuadIsAskedAsItsReverseName) {
+  struct {
+    uint16_t type;
+    std::vector<std::string> answers;
+  } const cases[] = {
+      {12, {"www.zone.test"}}, {1, {}},  // the reverse name has no A record
+  };
+  for (const auto& c : cases) {
+    CDnsResolver resolver(kMissing, kMissing);
+    ASSERT_EQ(resolver.Query(DnsServer(), "198.51.100.20", c.type), 1) << c.type;
+    const CDnsMessage& message = resolver.Message();
+    CDnsRecordView question;
+    ASSERT_EQ(message.ReadRecord(kQuestionSection, 0, question), 1);
+    EXPECT_EQ(question.name, "20.100.51.198.IN-ADDR.ARPA");
+    EXPECT_EQ(question.type, c.type);
+    EXPECT_EQ(Rcode(message), 0);
+    EXPECT_EQ(AnswerTexts(message), c.answers) << c.type;
+  }
+}
+
+TEST(DnsPeerTest, SetServerLooksNamesUp) {
+  CDnsResolver resolver(kMissing, kMissing);
+  ASSERT_EQ(resolver.SetServer("dns.test"), 1);  // /etc/hosts of the namespace
+  EXPECT_EQ(resolver.CurrentServer(), DnsServer());
+  EXPECT_EQ(resolver.SetServer("no-such-server.zone.test"), 0);
+  EXPECT_EQ(resolver.CurrentServer(), DnsServer());
+  ASSERT_EQ(resolver.QueryCurrent("zone.test", 15), 1);
+  EXPECT_EQ(resolver.Message().Count(kAnswerSection), 2u);
+}
+
+TEST(DnsPeerTest, GetHostByNameAsksDnsWhenTheHostsFileHasNoLine) {
+  struct {
+    const char* name;
+    bool found;
+    std::string entryName;
+    std::vector<std::string> aliases;
+    std::vector<std::string> addresses;
+  } const cases[] = {
+      {"www.zone.test", true, "www.zone.test", {}, {"198.51.100.20", "198.51.100.21"}},
+      // The server follows the alias: the CNAME owner is an alias, the A owner the name.
+      {"ALIAS.zone.test",
+       true,
+       "www.zone.test",
+       {"ALIAS.zone.test"},
+       {"198.51.100.20", "198.51.100.21"}},
+      {"local.zone.test", true, "local.zone.test", {}, {"10.9.9.9"}},  // hosts file
+      {"box.zone.test", false, "", {}, {}},                            // no A record
+      {"missing.zone.test", false, "", {}, {}},                        // no such name
+  };
+  const CFixtureFile resolvConf("resolv.conf", "nameserver " + DnsServer() + "\n");
+  const CFixtureFile hosts("hosts", "10.9.9.9 local.zone.test\n10.9.9.8 www.zone.test x\n");
+  for (const auto& c : cases) {
+    CDnsResolver resolver(resolvConf.Path(), hosts.Path());
+    const auto entry = resolver.GetHostByName(c.name);
+    ASSERT_EQ(entry.has_value(), c.found) << c.name;
+    if (!entry) continue;
+    EXPECT_EQ(entry->name, c.entryName) << c.name;
+    EXPECT_EQ(entry->aliases, c.aliases) << c.name;
+    std::vector<std::string> addresses;
+    for (const in_addr address : entry->addresses) addresses.push_back(Dotted(address));
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, c.addresses) << c.name;
+  }
+  // Without a hosts file the name comes from DNS alone.
+  CDnsResolver resolver(resolvConf.Path(), kMissing);
+  const auto entry = resolver.GetHostByName("www.zone.test");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->addresses.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Name servers played by the test.
+
+// A name server on ADDRESS:53 (UDP) that keeps every query it receives and answers each with
+// the datagrams `reply` makes of it (none: it never answers).
+class CUdpPeer {
+ public:
+  using Reply = std::function<std::vector<Bytes>(const Bytes& query)>;
+
+  CUdpPeer(const std::string& address, Reply reply)
+      : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_reply(std::move(reply)) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(53);
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+      throw std::runtime_error("cannot bind " + address + ":53");
+    }
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~CUdpPeer() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  CUdpPeer(const CUdpPeer&) = delete;
+  CUdpPeer& operator=(const CUdpPeer&) = delete;
+
+  std::vector<Bytes> Queries() const {
+    const std::lock_guard guard(m_lock);
+    return m_queries;
+  }
+
+  static std::vector<Bytes> Silent(const Bytes&) { return {}; }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd fd{m_fd, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      Bytes query(4096);
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t size = recvfrom(m_fd, query.data(), query.size(), 0,
+                                    reinterpret_cast<sockaddr*>(&from), &length);
+      if (size <= 0) continue;
+      query.resize(static_cast<size_t>(size));
+      {
+        const std::lock_guard guard(m_lock);
+        m_queries.push_back(query);
+      }
+      for (const Bytes& datagram : m_reply(query)) {
+        sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
+               length);
+      }
+    }
+  }
+
+  int m_fd;
+  Reply m_reply;
+  std::atomic<bool> m_stop{false};
+  mutable std::mutex m_lock;
+  std::vector<Bytes> m_queries;  // guarded by m_lock
+  std::thread m_thread;
+};
+
+// A response to `query`: its question, the header with `id`, QR as `qr`, TC as `tc`, and
+// `answers` A records for the question's name holding 192.0.2.1, 192.0.2.2, ...
+Bytes Response(const Bytes& query, uint16_t id, bool qr, bool tc, uint16_t answers) {
+  Bytes response = query;
+  response[0] = static_cast<uint8_t>(id >> 8);
+  response[1] = static_cast<uint8_t>(id);
+  response[2] = static_cast<uint8_t>((qr ? 0x80 : 0) | 0x04 | (tc ? 0x02 : 0) | 0x01);
+  response[6] = static_cast<uint8_t>(answers >> 8);
+  response[7] = static_cast<uint8_t>(answers);
+  for (uint16_t i = 1; i <= answers; ++i) {
+    const Bytes record{0xC0, 0x0C,              // owner: the question's name
+                       0x00, 0x01, 0x00, 0x01,  // A, IN
+                       0x00, 0x00, 0x0E, 0x10,  // TTL 3600
+                       0x00, 0x04,              // RDLENGTH
+                       192,  0,    2,    static_cast<uint8_t>(i)};
+    response.insert(response.end(), record.begin(), record.end());
+  }
+  return response;
+}
+
+TEST(DnsPeerTest, QueryBytesAndOneResendPerTry) {
+  struct {
+    const char* name;
+    CDnsBudget budget;
+    size_t sent;
+  } const cases[] = {
+      {"every try", {.polls = 9000, .pollIntervalMs = 10, .pollsPerTry = 10, .tries = 3}, 3},
+      // 25 polls: two whole tries and 5 polls of a third, then the budget is gone.
+      {"budget ends first", {.polls = 25, .pollIntervalMs = 10, .pollsPerTry = 10, .tries = 5}, 3},
+  };
+  // 192.0.2.1, type PTR: the reverse name, as the codec writes it.
+  // clang-format off
+  const Bytes expected{
+      0x00, 0x01,  // ID 1
+      0x01, 0x00,  // RD
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // one question
+      1, '1', 1, '2', 1, '0', 3, '1', '9', '2',
+      7, 'I', 'N', '-', 'A', 'D', 'D', 'R', 4, 'A', 'R', 'P', 'A', 0,
+      0x00, 0x0C, 0x00, 0x01};  // PTR, IN
+  // clang-format on
+  for (const auto& c : cases) {
+    const CUdpPeer peer("127.0.0.5", CUdpPeer::Silent);
+    CDnsResolver resolver(kMissing, kMissing, c.budget);
+    EXPECT_EQ(resolver.Query("127.0.0.5", "192.0.2.1", 12), 0) << c.name;
+    EXPECT_FALSE(resolver.Message().IsHeld());
+    const std::vector<Bytes> queries = peer.Queries();
+    EXPECT_EQ(queries.size(), c.sent) << c.name;
+    for (const Bytes& query : queries) EXPECT_EQ(query, expected) << c.name;
+  }
+}
+
+TEST(DnsPeerTest, StrayDatagramsAreNotTheAnswer) {
+  const CUdpPeer peer("127.0.0.6", [](const Bytes& query) {
+    return std::vector<Bytes>{Response(query, 2, true, false, 3),   // another query's ID
+                              Response(query, 1, false, false, 3),  // a query, not a response
+                              Bytes{0x00, 0x01, 0x81},              // too short for a header
+                              Response(query, 1, true, false, 1)};
+  });
+  CDnsResolver resolver(kMissing, kMissing, kShortBudget);
+  ASSERT_EQ(resolver.Query("127.0.0.6", "stray.test", 1), 1);
+  EXPECT_EQ(AnswerTexts(resolver.Message()), std::vector<std::string>{"192.0.2.1"});
+}
+
+TEST(DnsPeerTest, DatagramLargerThan512BytesIsAccepted) {
+  const CUdpPeer peer("127.0.0.7", [](const Bytes& query) {
+    return std::vector<Bytes>{Response(query, 1, true, false, 100)};
+  });
+  CDnsResolver resolver(kMissing, kMissing, kShortBudget);
+  ASSERT_EQ(resolver.Query("127.0.0.7", "large.test", 1), 1);
+  EXPECT_GT(resolver.Message().Bytes().size(), 1500u);
+  EXPECT_EQ(resolver.Message().Count(kAnswerSection), 100u);
+}
+
+// Servers that cannot answer: each Query ends with 0, and promptly where the network says so.
+TEST(DnsPeerTest, FailingServersGiveZero) {
+  const CUdpPeer truncating("127.0.0.8", [](const Bytes& query) {
+    return std::vector<Bytes>{Response(query, 1, true, true, 1)};
+  });
+  struct {
+    const char* name;
+    std::string server;
+    CDnsBudget budget;
+  } const cases[] = {
+      // ICMP port unreachable: nothing listens there, so no try is waited out.
+      {"refused", "127.0.0.9", {}},
+      // Truncated, and the TCP retry is refused.
+      {"truncated, no TCP", "127.0.0.8", {}},
+      {"silent address", PeerAddress("MORVANE_SILENT_ADDR"), kShortBudget},
+      {"unresolvable server name", "no-such-server.zone.test", {}},
+  };
+  for (const auto& c : cases) {
+    CDnsResolver resolver(kMissing, kMissing, c.budget);
+    const auto start = Clock::now();
+    EXPECT_EQ(resolver.Query(c.server, "zone.test", 1), 0) << c.name;
+    EXPECT_LT(Clock::now() - start, kPrompt) << c.name;
+    EXPECT_FALSE(resolver.Message().IsHeld()) << c.name;
+  }
+}
+
+TEST(DnsPeerTest, CancelEndsTheWait) {
+  const CUdpPeer peer("127.0.0.10", CUdpPeer::Silent);
+  CDnsResolver resolver(kMissing, kMissing);  // a 50 s wait at most, were it not cancelled
+  std::thread stopper([&] {
+    while (peer.Queries().empty()) std::this_thread::sleep_for(5ms);
+    resolver.Cancel();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(resolver.Query("127.0.0.10", "zone.test", 1), 0);
+  EXPECT_LT(Clock::now() - start, kPrompt);
+  stopper.join();
+  EXPECT_EQ(peer.Queries().size(), 1u);
+}
+
+TEST(DnsPeerTest, QueryAnyGoesOnPastServersThatDoNotAnswer) {
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  struct {
+    const char* name;
+    std::string servers;  // resolv.conf
+    int result;
+  } const cases[] = {
+      {"silent first", "nameserver " + silent + "\nnameserver " + DnsServer() + "\n", 1},
+      {"refusing first", "nameserver 127.0.0.9\nnameserver " + DnsServer() + "\n", 1},
+      {"none answers", "nameserver " + silent + "\nnameserver 127.0.0.9\n", 0},
+  };
+  for (const auto& c : cases) {
+    const CFixtureFile resolvConf("resolv.conf", c.servers);
+    CDnsResolver resolver(resolvConf.Path(), kMissing, kShortBudget);
+    const auto start = Clock::now();
+    EXPECT_EQ(resolver.QueryAny("www.zone.test", 1), c.result) << c.name;
+    EXPECT_LT(Clock::now() - start, kPrompt) << c.name;
+    EXPECT_EQ(resolver.Message().Count(kAnswerSection), c.result ? 2u : 0u) << c.name;
+  }
+}
+
+TEST(DnsPeerTest, CancelStopsQueryAnyBeforeTheNextServer) {
+  const CUdpPeer peer("127.0.0.11", CUdpPeer::Silent);
+  const CFixtureFile resolvConf("resolv.conf",
+                                "nameserver 127.0.0.11\nnameserver " + DnsServer() + "\n");
+  CDnsResolver resolver(resolvConf.Path(), kMissing);
+  std::thread stopper([&] {
+    while (peer.Queries().empty()) std::this_thread::sleep_for(5ms);
+    resolver.Cancel();
+  });
+  EXPECT_EQ(resolver.QueryAny("www.zone.test", 1), 0);  // the second server would answer
+  stopper.join();
+  EXPECT_FALSE(resolver.Message().IsHeld());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "tools/dns/DnsLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(DnsLookupTest, SearchTypesFromWhatUsersType) {
+  const struct {
+    const char* text;
+    std::optional<int> row;
+  } cases[] = {
+      {"0", 0},
+      {"15", 15},
+      {"MX", 15},
+      {"mx", 15},
+      {"A", 1},
+      {"ALL", 20},
+      {"255", 20},
+      {"252", 17},
+      {"AXFR", 17},
+      {"MAILA", 19},
+      {"20", 20},
+      {"21", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"15x", std::nullopt},
+      {"AAAA", std::nullopt},
+      {"UNKNOWN", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSearchType(c.text), c.row);
+  }
+  // The type is the row for rows 1 to 16 and the row plus 235 above.
+  EXPECT_EQ(SearchType(0).type, 0);
+  EXPECT_EQ(SearchType(16).type, 16);
+  EXPECT_EQ(SearchType(17).type, 252);
+  EXPECT_EQ(SearchType(20).type, 255);
+}
+
+TEST(DnsLookupTest, InputChecksGiveTheirMessagesInOrder) {
+  const struct {
+    const char* host;
+    std::optional<int> row;
+    const char* server;
+    unsigned message;
+    const char* normalizedHost;
+  } cases[] = {
+      {"", 1, "127.0.0.4", 106, ""},  // nothing typed: refused
+      {"  ", 1, "127.0.0.4", 106, ""},
+      {"user@", 1, "127.0.0.4", 103, ""},  // nothing left of the host
+      {"zone.test", std::nullopt, "127.0.0.4", 104, "zone.test"},
+      {"zone.test", 1, "", 105, "zone.test"},
+      {"zone.test", 1, "   ", 107, "zone.test"},
+      {"zone.test", 0, "", 0, "zone.test"},  // row 0 needs no server
+      {" http://www.zone.test/a/b ", 15, "127.0.0.4", 0, "www.zone.test"},
+      {"alice@zone.test", 15, "127.0.0.4", 0, "zone.test"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::string host = c.host;
+    std::string server = c.server;
+    EXPECT_EQ(CheckDnsLookupInput(host, c.row, server), c.message);
+    EXPECT_EQ(host, c.normalizedHost);
+  }
+}
+
+TEST(DnsLookupTest, ReportListsTheServerOnlyForQueries) {
+  CDnsLookupReport report{"DNS 조회",   "원격 호스트 주소:",  "zone.test",
+                          "검색 유형:", "MX - Mail Exchange", true,
+                          "DNS 서버:",  "127.0.0.4",          "RESULT\r\n"};
+  EXPECT_EQ(FormatDnsLookupReport(report),
+            "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: MX - Mail Exchange\r\n"
+            "DNS 서버: 127.0.0.4\r\n\r\n\r\nRESULT\r\n");
+  report.withServer = false;
+  report.typeText = "Use Winsock GetHostByX function";
+  EXPECT_EQ(FormatDnsLookupReport(report),
+            "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: Use Winsock GetHostByX "
+            "function\r\n\r\n\r\nRESULT\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,600 @@
+#include "net/dns/DnsMessage.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+uint8_t High(size_t value) { return static_cast<uint8_t>(value >> 8); }
+uint8_t Low(size_t value) { return static_cast<uint8_t>(value); }
+
+in_addr Address(const char* text) {
+  in_addr address{};
+  inet_pton(AF_INET, text, &address);
+  return address;
+}
+
+// A response header with the given counts.
+Bytes Header(uint8_t qd, uint8_t an, uint8_t ns, uint8_t ar) {
+  return {
+      0x00, 0x01,  // ID 1
+      0x81, 0x80,  // QR 1, OPCODE 0, AA 0, TC 0, RD 1 | RA 1, Z 0, RCODE 0
+      0x00, qd,    // QDCOUNT
+      0x00, an,    // ANCOUNT
+      0x00, ns,    // NSCOUNT
+      0x00, ar,    // ARCOUNT
+  };
+}
+
+// The question behind the header, offsets 12-29.
+const Bytes kQuestion = {
+    4,    'h',  'o', 's', 't',                 // "host" at offset 12
+    7,    'e',  'x', 'a', 'm', 'p', 'l', 'e',  // "example" at offset 17
+    0,                                         // root
+    0x00, 0x0F,                                // QTYPE 15 MX
+    0x00, 0x01,                                // QCLASS 1 IN
+};
+constexpr uint8_t kHostExample = 12;  // compression pointer targets in kQuestion
+constexpr uint8_t kExample = 17;
+constexpr size_t kFirstRecord = 30;
+
+// A resource record: `owner` (wire form), `type`, class IN, TTL 3600, then `rdata`.
+Bytes Record(const Bytes& owner, uint16_t type, const Bytes& rdata) {
+  return Join({owner,
+               {High(type), Low(type)},                  // TYPE
+               {0x00, 0x01},                             // CLASS 1 IN
+               {0x00, 0x00, 0x0E, 0x10},                 // TTL 3600
+               {High(rdata.size()), Low(rdata.size())},  // RDLENGTH
+               rdata});
+}
+
+// ---------------------------------------------------------------------------------------
+// Building the query
+
+TEST(DnsQueryTest, BuildsTheQueryOrNone) {
+  const std::string label63(63, 'a');
+  struct {
+    const char* what;
+    std::string name;
+    uint16_t type;
+    Bytes expected;  // empty: no query
+  } const cases[] = {
+      {"host.example MX",
+       "host.example",
+       15,
+       {
+           0x00, 0x01,                                // ID 1
+           0x01, 0x00,                                // QR 0, OPCODE 0, AA 0, TC 0, RD 1 | all 0
+           0x00, 0x01,                                // QDCOUNT 1
+           0x00, 0x00,                                // ANCOUNT 0
+           0x00, 0x00,                                // NSCOUNT 0
+           0x00, 0x00,                                // ARCOUNT 0
+           4,    'h',  'o', 's', 't',                 // label "host"
+           7,    'e',  'x', 'a', 'm', 'p', 'l', 'e',  // label "example"
+           0,                                         // root
+           0x00, 0x0F,                                // QTYPE 15
+           0x00, 0x01,                                // QCLASS 1 IN
+       }},
+      {"QTYPE high byte first",
+       "x",
+       0x1234,
+       {
+           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
+           1,    'x',  0,                                                           // "x"
+           0x12, 0x34,                                                              // QTYPE
+           0x00, 0x01,                                                              // QCLASS
+       }},
+      {"escapes",
+       "a\\.b\\065",
+       1,
+       {
+           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
+           4,    'a',  '.',  'b',  'A',  // one label "a.bA"
+           0,                            // root
+           0x00, 0x01,                   // QTYPE
+           0x00, 0x01,                   // QCLASS
+       }},
+      {"empty label", "host..example", 1, {}},
+      {"leading empty label", ".example", 1, {}},
+      {"64-octet label", std::string(64, 'a') + ".example", 1, {}},
+      {"escape over 255", "a\\256", 1, {}},
+      {"zero byte inside", std::string("host\0.example", 13), 1, {}},
+      // 3 × (1 + 63) + (1 + 62) + root = 256 octets.
+      {"256 octets", label63 + "." + label63 + "." + label63 + "." + std::string(62, 'a'), 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildQuery(c.name, c.type), c.expected);
+  }
+}
+
+TEST(DnsQueryTest, NameLimitsAndCapacity) {
+  // A trailing dot names the same absolute name.
+  EXPECT_EQ(BuildQuery("host.example.", 15), BuildQuery("host.example", 15));
+  const std::string label63(63, 'a');
+  // 63 octets is the longest label; 3 × (1 + 63) + (1 + 61) + root = 255 octets the longest name.
+  EXPECT_EQ(BuildQuery(label63, 1).size(), 12u + 65 + 4);
+  const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a');
+  EXPECT_EQ(BuildQuery(longest, 1).size(), 12u + 255 + 4);
+  // The name must fit in the capacity less 16 bytes: host.example needs 14.
+  EXPECT_EQ(BuildQuery("host.example", 15, true, 30).size(), 30u);
+  EXPECT_TRUE(BuildQuery("host.example", 15, true, 29).empty());
+  for (const size_t capacity : {0u, 12u, 16u}) {
+    EXPECT_TRUE(BuildQuery("x", 1, true, capacity).empty()) << capacity;
+  }
+  // RD comes from the recursion flag.
+  EXPECT_EQ(BuildQuery("host.example", 15, false).at(2), 0x00);
+}
+
+TEST(DnsQueryTest, ReverseName) {
+  EXPECT_EQ(ReverseName(Address("10.1.2.3")), "3.2.1.10.IN-ADDR.ARPA.");
+  EXPECT_EQ(ReverseName(Address("192.0.2.7")), "7.2.0.192.IN-ADDR.ARPA.");
+}
+
+TEST(DnsQueryTest, TypeNames) {
+  const char* const names[] = {"A",  "NS",   "MD",  "MF",  "CNAME", "SOA",   "MB", "MG",
+                               "MR", "NULL", "WKS", "PTR", "HINFO", "MINFO", "MX", "TXT"};
+  for (uint32_t type = 1; type <= 16; ++type) EXPECT_EQ(TypeName(type), names[type - 1]);
+  EXPECT_EQ(TypeName(252), "AXFR");
+  EXPECT_EQ(TypeName(253), "MAILB");
+  EXPECT_EQ(TypeName(254), "MAILA");
+  EXPECT_EQ(TypeName(255), "ALL");
+  for (const uint32_t other : {0u, 17u, 28u, 99u, 251u, 256u, 0x10001u}) {
+    EXPECT_EQ(TypeName(other), "UNKNOWN") << other;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A whole response, reported
+
+// A response for host.example MX with one record in each section.
+const Bytes kResponse = {
+    // Header, offset 0
+    0x12, 0x34,  // ID 0x1234
+    0x85, 0x80,  // QR 1, OPCODE 0, AA 1, TC 0, RD 1 | RA 1, Z 0, RCODE 0
+    0x00, 0x01,  // QDCOUNT 1
+    0x00, 0x01,  // ANCOUNT 1
+    0x00, 0x01,  // NSCOUNT 1
+    0x00, 0x01,  // ARCOUNT 1
+    // Question, offset 12
+    4, 'h', 'o', 's', 't',                 // "host"
+    7, 'e', 'x', 'a', 'm', 'p', 'l', 'e',  // "example", offset 17
+    0,                                     // root
+    0x00, 0x0F,                            // QTYPE 15 MX
+    0x00, 0x01,                            // QCLASS 1 IN
+    // Answer, offset 30
+    0xC0, 0x0C,              // owner: pointer to host.example
+    0x00, 0x0F,              // TYPE 15 MX
+    0x00, 0x01,              // CLASS 1 IN
+    0x00, 0x00, 0x0E, 0x10,  // TTL 3600
+    0x00, 0x09,              // RDLENGTH 9
+    0x00, 0x0A,              // PREFERENCE 10
+    4, 'm', 'a', 'i', 'l',   // EXCHANGE "mail", offset 44, ...
+    0xC0, 0x11,              // ... then pointer to example
+    // Authority, offset 51
+    0xC0, 0x11,              // owner: pointer to example
+    0x00, 0x02,              // TYPE 2 NS
+    0x00, 0x01,              // CLASS 1 IN
+    0xFF, 0xFF, 0xFF, 0xFE,  // TTL 4294967294: shown signed, -2
+    0x00, 0x06,              // RDLENGTH 6
+    3, 'n', 's', '1',        // NSDNAME "ns1" ...
+    0xC0, 0x11,              // ... then pointer to example
+    // Additional, offset 69
+    0xC0, 0x2C,              // owner: pointer to mail.example inside the MX data
+    0x00, 0x01,              // TYPE 1 A
+    0x00, 0x01,              // CLASS 1 IN
+    0x00, 0x00, 0x0E, 0x10,  // TTL 3600
+    0x00, 0x04,              // RDLENGTH 4
+    192, 0, 2, 25,           // ADDRESS 192.0.2.25
+};
+// Where each section's one entry ends.
+constexpr size_t kQuestionEnd = 30, kAnswerEnd = 51, kAuthorityEnd = 69, kAdditionalEnd = 85;
+
+const std::string kHeaderText =
+    "DNS 헤더:\tID=4660, QR=1, OP 코드=0, RCODE=0\n"
+    "\t\t인증 답변=예, 절단=아니요,\n"
+    "\t\t순환=예, 순환 가능=예\n"
+    "\t\tQDCOUNT=1, ANCOUNT=1, NSCOUNT=1, ARCOUNT=1\n";
+const std::string kQuestionLine = "이름=host.example, QTYPE=MX, QCLASS=1\n";
+const std::string kAnswerLine = "이름=host.example  유형=MX, 클래스=1, TTL=3600, RDLENGTH=9\n";
+const std::string kAnswerData = "등록정보: 10  익스체인지 호스트: mail.example\r\n";
+const std::string kAuthorityLine = "이름=example  유형=NS, 클래스=1, TTL=-2, RDLENGTH=6\n";
+const std::string kAuthorityData = "DNS 서버:\tns1.example\r\n";
+const std::string kAdditionalLine = "이름=mail.example  유형=A, 클래스=1, TTL=3600, RDLENGTH=4\n";
+const std::string kAdditionalData = "IP 주소:\t\t192.0.2.25\r\n";
+
+// The reports of kResponse cut to `length` bytes: each entry is listed once it is whole.
+std::string ExpectedReport(size_t length, bool verbose) {
+  if (length < 12) return "도메인을 조회할 수 없음";
+  std::string report;
+  if (verbose) {
+    report = kHeaderText + "\n질문:\t\t";
+    if (length >= kQuestionEnd) report += kQuestionLine;
+  }
+  report += "\n답변:\t\t";
+  if (length >= kAnswerEnd) report += kAnswerLine + (verbose ? kAnswerData : "");
+  report += "\n인증 기록:\t";
+  if (length >= kAuthorityEnd) report += kAuthorityLine + (verbose ? kAuthorityData : "");
+  report += "\n추가 기록:\t";
+  if (length >= kAdditionalEnd) report += kAdditionalLine + (verbose ? kAdditionalData : "");
+  return report;
+}
+
+TEST(DnsReportTest, ReportsTheWholeResponse) {
+  ASSERT_EQ(kResponse.size(), kAdditionalEnd);
+  const CDnsMessage message(kResponse);
+  EXPECT_EQ(message.FormatReport(false), ExpectedReport(kResponse.size(), false));
+  EXPECT_EQ(message.FormatReport(true), ExpectedReport(kResponse.size(), true));
+  // Spelled out once, so that the pieces above are known to join as the page shows them.
+  EXPECT_EQ(message.FormatReport(false),
+            "\n답변:\t\t이름=host.example  유형=MX, 클래스=1, TTL=3600, RDLENGTH=9\n"
+            "\n인증 기록:\t이름=example  유형=NS, 클래스=1, TTL=-2, RDLENGTH=6\n"
+            "\n추가 기록:\t이름=mail.example  유형=A, 클래스=1, TTL=3600, RDLENGTH=4\n");
+}
+
+// Every cut of the response, down to nothing: no read past the cut (the copy holds exactly
+// `length` bytes, so the address sanitizer sees any), and exactly the whole entries listed.
+// This crosses every field boundary of every section.
+TEST(DnsReportTest, EveryPrefixReportsOnlyWholeEntries) {
+  for (size_t length = 0; length < kResponse.size(); ++length) {
+    SCOPED_TRACE(length);
+    const CDnsMessage message(
+        Bytes(kResponse.begin(), kResponse.begin() + static_cast<ptrdiff_t>(length)));
+    EXPECT_EQ(message.FormatReport(false), ExpectedReport(length, false));
+    EXPECT_EQ(message.FormatReport(true), ExpectedReport(length, true));
+  }
+}
+
+TEST(DnsReportTest, NothingHeld) {
+  const CDnsMessage none;
+  EXPECT_EQ(none.FormatReport(true), "도메인을 조회할 수 없음");
+  EXPECT_EQ(none.FormatReport(false), "도메인을 조회할 수 없음");
+  CDnsRecordView view;
+  EXPECT_EQ(none.ReadRecord(kQuestionSection, 0, view), 0);
+  EXPECT_EQ(none.Count(kAnswerSection), 0u);
+}
+
+TEST(DnsReportTest, EmptySectionsAndHeaderFlags) {
+  const Bytes header = {
+      0xAB, 0xCD,  // ID 43981
+      0x7A, 0x0F,  // QR 0, OPCODE 15, AA 0, TC 1, RD 0 | RA 0, Z 0, RCODE 15
+      0x00, 0x00,  // QDCOUNT 0
+      0x00, 0x00,  // ANCOUNT 0
+      0x00, 0x00,  // NSCOUNT 0
+      0x00, 0x00,  // ARCOUNT 0
+  };
+  const CDnsMessage message(header);
+  EXPECT_EQ(message.FormatReport(false),
+            "\n답변:\t\t( 비어있음 )\n인증 기록:\t( 비어있음 )\n추가 기록:\t( 비어있음 )");
+  EXPECT_EQ(message.FormatReport(true),
+            "DNS 헤더:\tID=43981, QR=0, OP 코드=15, RCODE=15\n"
+            "\t\t인증 답변=아니요, 절단=예,\n"
+            "\t\t순환=아니요, 순환 가능=아니요\n"
+            "\t\tQDCOUNT=0, ANCOUNT=0, NSCOUNT=0, ARCOUNT=0\n"
+            "\n질문:\t\t"
+            "\n답변:\t\t( 비어있음 )\n인증 기록:\t( 비어있음 )\n추가 기록:\t( 비어있음 )");
+}
+
+TEST(DnsReportTest, UnknownTypeAndRootOwner) {
+  const CDnsMessage message(Join({Header(1, 2, 0, 0), kQuestion,
+                                  Record({0xC0, kHostExample}, 99, {}),    // type 99, no data
+                                  Record({0x00}, 2, {0xC0, kExample})}));  // root owner, NS
+  const std::string report = message.FormatReport(true);
+  EXPECT_EQ(report.substr(report.find("\n답변")),
+            "\n답변:\t\t이름=host.example  유형=UNKNOWN, 클래스=1, TTL=3600, RDLENGTH=0\n"
+            "알 수 없는 RDATA\r\n"
+            "이름=  유형=NS, 클래스=1, TTL=3600, RDLENGTH=2\n"
+            "DNS 서버:\texample\r\n"
+            "\n인증 기록:\t( 비어있음 )\n추가 기록:\t( 비어있음 )");
+}
+
+// An unreadable record ends its section's list; the next section is still found, because
+// skipping a name stops at a compression pointer without following it.
+TEST(DnsReportTest, UnreadableRecordEndsOnlyItsSection) {
+  const CDnsMessage message(Join({
+      Header(1, 2, 1, 0),
+      kQuestion,
+      Record({0xC0, kFirstRecord}, 1, {192, 0, 2, 1}),  // owner: pointer to itself
+      Record({0xC0, kHostExample}, 1, {192, 0, 2, 2}),  // readable, but after the bad one
+      Record({0xC0, kExample}, 2, {0xC0, kHostExample}),
+  }));
+  EXPECT_EQ(message.FormatReport(false),
+            "\n답변:\t\t"
+            "\n인증 기록:\t이름=example  유형=NS, 클래스=1, TTL=3600, RDLENGTH=2\n"
+            "\n추가 기록:\t( 비어있음 )");
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading entries
+
+struct CEntryCase {
+  const char* name;
+  Bytes message;
+  EDnsSection section;
+  uint32_t index;
+  std::optional<std::string> owner;  // nullopt: the entry cannot be read
+};
+
+void PrintTo(const CEntryCase& c, std::ostream* os) { *os << c.name; }
+
+class DnsEntryTest : public testing::TestWithParam<CEntryCase> {};
+
+TEST_P(DnsEntryTest, ReadsOnlyWellFormedEntries) {
+  const CEntryCase& c = GetParam();
+  CDnsRecordView view;
+  view.name = "untouched";
+  const int read = CDnsMessage(c.message).ReadRecord(c.section, c.index, view);
+  ASSERT_EQ(read, c.owner ? 1 : 0);
+  EXPECT_EQ(view.name, c.owner.value_or("untouched"));
+}
+
+const Bytes kOneOfEach =
+    Join({Header(1, 1, 1, 0), kQuestion, Record({0xC0, kHostExample}, 1, {192, 0, 2, 1}),
+          Record({0xC0, kExample}, 2, {0xC0, kHostExample})});
+
+// Question name (offset 12) and answer owner (offset 18) pointing at each other.
+const Bytes kPointerLoop = Join({
+    Header(1, 1, 1, 0),
+    {0xC0, 18, 0x00, 0x01, 0x00, 0x01},     // question: pointer to the answer's owner; A, IN
+    Record({0xC0, 12}, 1, {192, 0, 2, 1}),  // owner: pointer to the question's name
+    Record({0x00}, 2, {0x00}),              // root NS root: readable
+});
+
+// The question's name with a label of reserved type (top bits 01 or 10), then zeros: a walk
+// that took the label for 65 or 129 octets would find a root name and an empty record there.
+Bytes ReservedLabelQuestion(uint8_t label) {
+  return Join({Header(1, 1, 0, 0),
+               {label, 'a', 0x00, 0x00, 0x01, 0x00, 0x01},  // "a" of reserved type; A, IN
+               Record({0x00}, 1, {192, 0, 2, 1}),
+               Bytes(200, 0x00)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DnsEntryTest,
+    testing::Values(
+        CEntryCase{"Question", kOneOfEach, kQuestionSection, 0, "host.example"},
+        CEntryCase{"Answer", kOneOfEach, kAnswerSection, 0, "host.example"},
+        CEntryCase{"Authority", kOneOfEach, kAuthoritySection, 0, "example"},
+        // Entry 1 of a section of one would be the next section's first.
+        CEntryCase{"IndexBeyondCount", kOneOfEach, kAnswerSection, 1, std::nullopt},
+        CEntryCase{"NoSuchSection", kOneOfEach, static_cast<EDnsSection>(5), 0, std::nullopt},
+        CEntryCase{"RootOwner", Join({Header(1, 1, 0, 0), kQuestion, Record({0x00}, 2, {0x00})}),
+                   kAnswerSection, 0, ""},
+        CEntryCase{"OwnerPointsOutside",
+                   Join({Header(1, 1, 0, 0), kQuestion, Record({0xC0, 0xFF}, 1, {1, 2, 3, 4})}),
+                   kAnswerSection, 0, std::nullopt},
+        CEntryCase{"QuestionInPointerLoop", kPointerLoop, kQuestionSection, 0, std::nullopt},
+        CEntryCase{"AnswerInPointerLoop", kPointerLoop, kAnswerSection, 0, std::nullopt},
+        CEntryCase{"AfterPointerLoop", kPointerLoop, kAuthoritySection, 0, ""},
+        CEntryCase{"ReservedLabel01", ReservedLabelQuestion(0x41), kQuestionSection, 0,
+                   std::nullopt},
+        CEntryCase{"AfterReservedLabel01", ReservedLabelQuestion(0x41), kAnswerSection, 0,
+                   std::nullopt},
+        CEntryCase{"AfterReservedLabel10", ReservedLabelQuestion(0x81), kAnswerSection, 0,
+                   std::nullopt},
+        CEntryCase{"DataPastTheEnd",
+                   Join({Header(1, 1, 0, 0),
+                         kQuestion,
+                         {0xC0, kHostExample,      // owner
+                          0x00, 0x01, 0x00, 0x01,  // A, IN
+                          0x00, 0x00, 0x0E, 0x10,  // TTL 3600
+                          0x00, 0x05,              // RDLENGTH 5, one more than there is
+                          192, 0, 2, 1}}),
+                   kAnswerSection, 0, std::nullopt},
+        CEntryCase{"ShorterThanHeader", Bytes(kOneOfEach.begin(), kOneOfEach.begin() + 11),
+                   kQuestionSection, 0, std::nullopt}),
+    [](const testing::TestParamInfo<CEntryCase>& p) { return std::string(p.param.name); });
+
+TEST(DnsEntryTest, RecordFields) {
+  const CDnsMessage message(kResponse);
+  CDnsRecordView view;
+  ASSERT_EQ(message.ReadRecord(kAuthoritySection, 0, view), 1);
+  EXPECT_EQ(view.type, 2u);
+  EXPECT_EQ(view.cls, 1u);
+  EXPECT_EQ(view.ttl, 0xFFFFFFFEu);
+  EXPECT_EQ(view.rdLength, 6u);
+  EXPECT_EQ(view.rdata, 63u);
+  ASSERT_EQ(message.ReadRecord(kQuestionSection, 0, view), 1);
+  EXPECT_EQ(view.type, 15u);
+  EXPECT_EQ(view.cls, 1u);
+  EXPECT_EQ(view.ttl, 0u);  // a question has no TTL or data
+  EXPECT_EQ(view.rdLength, 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Record data
+
+// Bytes after the record, inside the message: read as a name or a character-string they
+// give "over", as numbers 0x7F7F...; a reader that crossed the record's end would show them.
+const Bytes kBeyond = Join({{4, 'o', 'v', 'e', 'r', 0}, Bytes(20, 0x7F)});
+
+struct CDataCase {
+  const char* name;
+  uint16_t type;
+  Bytes rdata;  // the answer's RDATA, at offset 42
+  std::string text;
+};
+
+void PrintTo(const CDataCase& c, std::ostream* os) { *os << c.name; }
+
+class DnsRecordDataTest : public testing::TestWithParam<CDataCase> {};
+
+TEST_P(DnsRecordDataTest, FormatsTheData) {
+  const CDataCase& c = GetParam();
+  const CDnsMessage message(Join(
+      {Header(1, 1, 0, 0), kQuestion, Record({0xC0, kHostExample}, c.type, c.rdata), kBeyond}));
+  CDnsRecordView view;
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 0, view), 1);
+  EXPECT_EQ(message.FormatRecordData(view), c.text);
+}
+
+constexpr uint8_t kRdata = 42;  // the answer's RDATA offset, for pointers into it
+
+const Bytes kSoa = Join({
+    {3, 'n', 's', '1', 0xC0, kExample},            // MNAME ns1.example
+    {5, 'a', 'd', 'm', 'i', 'n', 0xC0, kExample},  // RNAME admin.example
+    {0x78, 0xA3, 0xF1, 0x75},                      // SERIAL 2024010101
+    {0x00, 0x00, 0x1C, 0x20},                      // REFRESH 7200
+    {0x00, 0x00, 0x0E, 0x10},                      // RETRY 3600
+    {0x00, 0x12, 0x75, 0x00},                      // EXPIRE 1209600
+    {0xFF, 0xFF, 0xFF, 0xFF},                      // MINIMUM 4294967295: shown signed, -1
+});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DnsRecordDataTest,
+    testing::Values(
+        CDataCase{"A", 1, {192, 0, 2, 7}, "IP 주소:\t\t192.0.2.7"},
+        CDataCase{"AShort", 1, {192, 0, 2}, "IP 주소:\t\t"},
+        CDataCase{"NS", 2, {3, 'n', 's', '1', 0xC0, kExample}, "DNS 서버:\tns1.example"},
+        CDataCase{"MD", 3, {0xC0, kHostExample}, "메일 도메인:\thost.example  ( 구형 RR 형 )"},
+        CDataCase{"MF", 4, {0xC0, kHostExample}, "메일 전달 도메인:\thost.example ( 구형 RR 형 )"},
+        CDataCase{"CNAME", 5, {0xC0, kHostExample}, "이름:\thost.example"},
+        CDataCase{"MB", 7, {0xC0, kHostExample}, "우편함 호스트:\thost.example"},
+        CDataCase{"MG", 8, {0xC0, kHostExample}, "그룹 우편함: host.example"},
+        CDataCase{"MR", 9, {0xC0, kHostExample}, "우편함 이름: host.example"},
+        CDataCase{"PTR", 12, {0xC0, kHostExample}, "PTR 도메인: host.example"},
+        // The root is the empty text, in data as for owners.
+        CDataCase{"NSRoot", 2, {0x00}, "DNS 서버:\t"},
+        // Special characters escaped, other octets as three decimal digits.
+        CDataCase{"NSEscaped", 2, {4, 'a', '.', ' ', 'b', 0x00}, "DNS 서버:\ta\\.\\032b"},
+        CDataCase{"NSPointsToItself", 2, {0xC0, kRdata}, "DNS 서버:\t"},
+        CDataCase{"NSReservedLabel", 2, {0x80, 0x00}, "DNS 서버:\t"},
+        // Unterminated within RDLENGTH: the rest ("over") lies beyond the record.
+        CDataCase{"NSNameBeyondData", 2, {4, 'm', 'a', 'i', 'l'}, "DNS 서버:\t"},
+        CDataCase{"SOA", 6, kSoa,
+                  "이름 서버:\tns1.example   우편함: admin.example\n"
+                  "\t\t시리얼: 2024010101  갱신 주기: 7200  재시도: 3600\n"
+                  "\t\t만료일: 1209600  최소값: -1"},
+        CDataCase{"SOANumbersBeyondData", 6, Bytes(kSoa.begin(), kSoa.end() - 4),
+                  "이름 서버:\t   우편함: \n\t\t시리얼:   갱신 주기:   재시도: \n"
+                  "\t\t만료일:   최소값: "},
+        CDataCase{"MINFO",
+                  14,
+                  {
+                      5, 'o', 'w', 'n', 'e', 'r', 0xC0, kExample,       // RMAILBX
+                      6, 'e', 'r', 'r', 'o', 'r', 's', 0xC0, kExample,  // EMAILBX
+                  },
+                  "우편함 소유주: owner.example   우편함 오류: errors.example"},
+        CDataCase{"MINFOSecondNameMissing",
+                  14,
+                  {5, 'o', 'w', 'n', 'e', 'r', 0xC0, kExample},
+                  "우편함 소유주:    우편함 오류: "},
+        CDataCase{"MX",
+                  15,
+                  {
+                      0x00, 0x0A,                             // PREFERENCE 10
+                      4, 'm', 'a', 'i', 'l', 0xC0, kExample,  // EXCHANGE mail.example
+                  },
+                  "등록정보: 10  익스체인지 호스트: mail.example"},
+        CDataCase{"MXPreferenceCut", 15, {0x00}, "등록정보:   익스체인지 호스트: "},
+        CDataCase{"HINFO200", 13,
+                  Join({{200},
+                        Bytes(200, 'x'),                 // CPU: 200 bytes, length octet > 127
+                        {5, 'L', 'i', 'n', 'u', 'x'}}),  // OS
+                  "호스트 정보:\tCPU=" + std::string(200, 'x') + ", OS=Linux"},
+        CDataCase{"HINFOOsBeyondData", 13, {3, 'x', '8', '6'}, "호스트 정보:\tCPU=, OS="},
+        CDataCase{"HINFOZeroInString", 13, {3, 'a', 0, 'b', 0}, "호스트 정보:\tCPU=a, OS="},
+        CDataCase{"TXTFirstStringOnly", 16,
+                  Join({{11},
+                        Bytes{'v', '=', 's', 'p', 'f', '1', ' ', '-', 'a', 'l', 'l'},
+                        {6},
+                        Bytes{'s', 'e', 'c', 'o', 'n', 'd'}}),
+                  "v=spf1 -all"},
+        CDataCase{"TXTLengthBeyondData", 16, {5, 'a', 'b'}, ""},
+        CDataCase{"NULLUpToZero", 10, {'a', 'b', 0, 'c'}, "NULL: ab"},
+        CDataCase{"NULLEmpty", 10, {}, "NULL: "},
+        CDataCase{"WKS",
+                  11,
+                  {
+                      192, 0, 2, 7,  // ADDRESS
+                      6,             // PROTOCOL 6 TCP
+                      0x40, 0x01,    // bitmap: 2 octets
+                  },
+                  "IP 주소: 192.0.2.7  프로토콜: 6\n서비스 포트 비트맵:\n0x40 \n0x1 "},
+        // A line feed after octets 0 and 8: one octet on the first line, then eight.
+        CDataCase{"WKSTenOctets", 11,
+                  Join({{192, 0, 2, 7, 17},  // ADDRESS, PROTOCOL 17 UDP
+                        {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xAB, 0xFF}}),
+                  "IP 주소: 192.0.2.7  프로토콜: 17\n서비스 포트 비트맵:\n"
+                  "0x0 \n0x1 0x2 0x3 0x4 0x5 0x6 0x7 0xab \n0xff "},
+        CDataCase{"WKSNoBitmap",
+                  11,
+                  {192, 0, 2, 7, 17},
+                  "IP 주소: 192.0.2.7  프로토콜: 17\n서비스 포트 비트맵:\n"},
+        CDataCase{"WKSShorterThanFive",
+                  11,
+                  {192, 0, 2, 7},
+                  "IP 주소:   프로토콜: \n서비스 포트 비트맵:\n"},
+        CDataCase{"Type99", 99, {1, 2, 3}, "알 수 없는 RDATA"}),
+    [](const testing::TestParamInfo<CDataCase>& p) { return std::string(p.param.name); });
+
+// What the resolver and the host name cache read: numbers as on the wire, unsigned.
+TEST(DnsRecordDataTest, ReadersGiveWireValues) {
+  const CDnsMessage message(
+      Join({Header(1, 3, 0, 0), kQuestion, Record({0xC0, kHostExample}, 6, kSoa),
+            Record({0xC0, kHostExample}, 15, {0xFF, 0xFE, 0x00}),  // MX 65534, root exchange
+            Record({0xC0, kHostExample}, 1, {192, 0, 2, 7})}));
+  CDnsRecordView soa, mx, a;
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 0, soa), 1);
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 1, mx), 1);
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 2, a), 1);
+
+  std::string mname, rname;
+  uint32_t serial = 0, refresh = 0, retry = 0, expire = 0, minimum = 0;
+  ASSERT_EQ(message.ReadSoa(soa, mname, rname, serial, refresh, retry, expire, minimum), 1);
+  EXPECT_EQ(mname, "ns1.example");
+  EXPECT_EQ(rname, "admin.example");
+  EXPECT_EQ(serial, 2024010101u);
+  EXPECT_EQ(refresh, 7200u);
+  EXPECT_EQ(retry, 3600u);
+  EXPECT_EQ(expire, 1209600u);
+  EXPECT_EQ(minimum, 4294967295u);
+
+  uint32_t preference = 0;
+  std::string exchange;
+  ASSERT_EQ(message.ReadMx(mx, preference, exchange), 1);
+  EXPECT_EQ(preference, 65534u);
+  EXPECT_EQ(exchange, "");  // the root: no mail accepted
+
+  in_addr address{};
+  ASSERT_EQ(message.ReadAddress(a, address), 1);
+  EXPECT_EQ(address.s_addr, Address("192.0.2.7").s_addr);
+}
+
+// A view is checked against the message it is read from: it may come from anywhere.
+TEST(DnsRecordDataTest, ViewsOutsideTheMessage) {
+  const CDnsMessage message(kResponse);
+  std::string text;
+  CDnsRecordView view;
+  view.rdata = kResponse.size() - 1;
+  view.rdLength = 2;  // one byte past the end
+  EXPECT_EQ(message.ReadNull(view, text), 0);
+  view.rdata = kResponse.size();
+  view.rdLength = 0;  // empty, at the very end: nothing to read, but inside
+  EXPECT_EQ(message.ReadNull(view, text), 1);
+  EXPECT_EQ(message.ReadName(view, text), 0);
+  view.rdata = std::numeric_limits<size_t>::max();
+  view.rdLength = 4;  // an offset whose sum with the length wraps around
+  EXPECT_EQ(message.ReadTxt(view, text), 0);
+  view.rdata = 42;  // the answer's MX data, but read when nothing is held
+  view.rdLength = 9;
+  EXPECT_EQ(CDnsMessage().ReadName(view, text), 0);
+}
+
+}  // namespace
