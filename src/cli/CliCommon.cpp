@@ -5,8 +5,8 @@
 #include "core/TextHelpers.h"
 
 bool CCommandArgs::Parse(const std::vector<std::string>& args,
-                         const std::vector<COptionSpec>& specs, std::string& error) {
-  std::vector<COptionSpec> all = specs;
+                         const std::vector<COption>& options, std::string& error) {
+  std::vector<COption> all = options;
   all.push_back({"crlf", "", "keep CR LF line ends in the report"});
   all.push_back({"help", "", "list the options"});
   bool optionsEnded = false;
@@ -26,15 +26,15 @@ bool CCommandArgs::Parse(const std::vector<std::string>& args,
       inlineValue = name.substr(eq + 1);
       name.erase(eq);
     }
-    const COptionSpec* spec = nullptr;
+    const COption* option = nullptr;
     for (const auto& candidate : all) {
-      if (candidate.name == name) spec = &candidate;
+      if (candidate.name == name) option = &candidate;
     }
-    if (spec == nullptr) {
+    if (option == nullptr) {
       error = "unknown option --" + name;
       return false;
     }
-    if (spec->valueName.empty()) {
+    if (option->valueName.empty()) {
       if (inlineValue) {
         error = "--" + name + " takes no value";
         return false;
@@ -45,7 +45,7 @@ bool CCommandArgs::Parse(const std::vector<std::string>& args,
     } else if (i + 1 < args.size()) {
       m_values[name] = args[++i];
     } else {
-      error = "--" + name + " needs " + spec->valueName;
+      error = "--" + name + " needs " + option->valueName;
       return false;
     }
   }

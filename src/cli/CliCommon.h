@@ -12,7 +12,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the tool's message box text went to stderr
 inline constexpr int kExitUsage = 2;
 
-struct COptionSpec {
+struct COption {
   std::string name;       // without the leading "--"
   std::string valueName;  // empty for a flag
   std::string help;
@@ -20,9 +20,9 @@ struct COptionSpec {
 
 class CCommandArgs {
  public:
-  // Parses `args` against `specs` (plus --crlf and --help); false with `error` set on a
+  // Parses `args` against `options` (plus --crlf and --help); false with `error` set on a
   // usage error.
-  bool Parse(const std::vector<std::string>& args, const std::vector<COptionSpec>& specs,
+  bool Parse(const std::vector<std::string>& args, const std::vector<COption>& options,
              std::string& error);
 
   bool Has(const std::string& name) const { return m_values.count(name) != 0; }
@@ -38,7 +38,7 @@ struct CCliCommand {
   std::string name;
   std::string synopsis;  // after "morvane-cli NAME"
   std::string summary;
-  std::vector<COptionSpec> options;
+  std::vector<COption> options;
   int maxPositional = 1;
   std::function<int(const CCommandArgs&)> run;
 };

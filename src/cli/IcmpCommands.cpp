@@ -263,9 +263,9 @@ int RunPingScanCommand(const CCommandArgs& args) {
 }  // namespace
 
 std::vector<CCliCommand> IcmpCommands() {
-  const COptionSpec packetSize{"packet-size", "BYTES", "echo data size, 0..4096 (default 32)"};
-  const COptionSpec timeout{"timeout", "SECONDS", "reply time-out, 0..360 (default 10)"};
-  const COptionSpec nsLookup{"ns-lookup", "", "look up the name of the replying address"};
+  const COption packetSize{"packet-size", "BYTES", "echo data size, 0..4096 (default 32)"};
+  const COption timeout{"timeout", "SECONDS", "reply time-out, 0..360 (default 10)"};
+  const COption nsLookup{"ns-lookup", "", "look up the name of the replying address"};
   return {
       {"ping",
        "[options] HOST",

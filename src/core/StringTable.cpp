@@ -65,7 +65,7 @@ std::string FormatMessageText(std::string_view format, std::span<const std::stri
       ++i;
       continue;
     }
-    // Optional "!printf-spec!" after the number; the argument is already text.
+    // Optional "!printf format!" after the number; the argument is already text.
     if (j < format.size() && format[j] == '!') {
       const size_t close = format.find('!', j + 1);
       if (close != std::string_view::npos) j = close + 1;

@@ -18,7 +18,7 @@ TEST(StringTableTest, FormatMessageTextInsertions) {
       {"Morvane - %1!s!", {"핑거"}, "Morvane - 핑거"},
       {"%1!d! of %2!d! sent", {"3", "10"}, "3 of 10 sent"},
       {"%2!s! before %1!s!", {"one", "two"}, "two before one"},
-      {"%1 bare", {"x"}, "x bare"},  // the "!spec!" part is optional
+      {"%1 bare", {"x"}, "x bare"},  // the "!format!" part is optional
       {"[%10!d!]", ten, "[a10]"},    // two-digit argument number
       {"[%100]", ten, "[a100]"},     // at most two digits; the third is text
       {"100%% done", {}, "100% done"},
