@@ -58,13 +58,17 @@ void CPageSettings::Save() const {
   }
 }
 
-bool CPageSettings::CheckInput(QSpinBox* spin, QWidget* page) {
-  if (spin->hasAcceptableInput()) return true;
-  ShowMessageBox(page,
-                 QText(FormatString(kRangeMessage, {std::to_string(spin->minimum()),
-                                                    std::to_string(spin->maximum())})),
-                 QText(LoadString(kApplicationTitle)));
-  spin->setFocus();
-  spin->selectAll();
-  return false;
+bool CPageSettings::CheckInputs(QWidget* page) const {
+  for (const CPageSetting& setting : m_settings) {
+    auto* spin = qobject_cast<QSpinBox*>(setting.control);
+    if (!spin || spin->hasAcceptableInput()) continue;
+    ShowMessageBox(page,
+                   QText(FormatString(kRangeMessage, {std::to_string(spin->minimum()),
+                                                      std::to_string(spin->maximum())})),
+                   QText(LoadString(kApplicationTitle)));
+    spin->setFocus();
+    spin->selectAll();
+    return false;
+  }
+  return true;
 }

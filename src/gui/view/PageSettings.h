@@ -27,9 +27,9 @@ class CPageSettings {
   void Save() const;
   // The control's current value.
   static uint32_t Value(const QWidget* control);
-  // False, after telling the user the allowed range, when a number field holds text that is
-  // not a number in its range; the field then has the focus.
-  static bool CheckInput(QSpinBox* spin, QWidget* page);
+  // False, after telling the user the allowed range, when one of the number fields holds
+  // text that is not a number in its range; that field then has the focus.
+  bool CheckInputs(QWidget* page) const;
 
  private:
   const char16_t* m_section;

@@ -1,13 +1,15 @@
 #include "ToolPage.h"
 
-#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
 #include "BusyIndicator.h"
 #include "MessageBox.h"
 #include "core/StringTable.h"
+#include "settings/OXHistoryCombo.h"
 
 namespace {
 constexpr unsigned kErrorTitle = 136;  // "Morvane - %1!s!"
@@ -26,29 +28,33 @@ CToolPage::CToolPage(unsigned templateId, QWidget* parent)
 
 CToolPage::~CToolPage() { ShutdownRun(); }
 
-void CToolPage::SetRunControls(const CRunControls& controls) {
-  m_controls = controls;
-  if (m_controls.stop) {
-    m_controls.stop->setCheckable(true);
-    connect(m_controls.stop, &QPushButton::clicked, this, [this] { OnStop(); });
+void CToolPage::SetRunControls(const CRunButtons& buttons, const QList<QWidget*>& inputs,
+                               const std::function<void()>& onGo,
+                               const std::function<void()>& onClear) {
+  m_buttons = buttons;
+  m_inputs = inputs;
+  m_buttons.stop->setCheckable(true);
+  connect(m_buttons.stop, &QPushButton::clicked, this, [this] { OnStop(); });
+  connect(m_buttons.go, &QPushButton::clicked, this, onGo);
+  if (m_buttons.clear) connect(m_buttons.clear, &QPushButton::clicked, this, onClear);
+  for (QWidget* input : inputs) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(input);
+    if (auto* combo = qobject_cast<COXHistoryCombo*>(input)) edit = combo->ComboBox()->lineEdit();
+    if (edit) connect(edit, &QLineEdit::returnPressed, this, onGo);
   }
   SetBusy(false);
 }
 
 void CToolPage::SetBusy(bool busy) {
-  if (m_controls.go) m_controls.go->setEnabled(!busy);
-  if (m_controls.clear) m_controls.clear->setEnabled(!busy);
-  for (QWidget* input : std::as_const(m_controls.inputs)) input->setEnabled(!busy);
-  if (m_controls.stop) {
-    m_controls.stop->setEnabled(busy);
-    if (!busy) m_controls.stop->setChecked(false);
-  }
-  if (m_controls.busy) {
-    if (busy) {
-      m_controls.busy->Start();
-    } else {
-      m_controls.busy->Stop();
-    }
+  m_buttons.go->setEnabled(!busy);
+  if (m_buttons.clear) m_buttons.clear->setEnabled(!busy);
+  for (QWidget* input : std::as_const(m_inputs)) input->setEnabled(!busy);
+  m_buttons.stop->setEnabled(busy);
+  if (!busy) m_buttons.stop->setChecked(false);
+  if (busy) {
+    m_buttons.busy->Start();
+  } else {
+    m_buttons.busy->Stop();
   }
 }
 
@@ -120,5 +126,5 @@ void CToolPage::ShowPageMessage(const std::string& text) {
 
 void CToolPage::OnStop() {
   m_stop.Stop();
-  if (m_controls.stop) m_controls.stop->setChecked(true);
+  m_buttons.stop->setChecked(true);
 }

@@ -14,11 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "PageLayout.h"
 #include "core/StopSignal.h"
-
-class QAbstractButton;
-class QPushButton;
-class CBusyIndicator;
 
 class CToolPage : public QWidget {
   Q_OBJECT
@@ -51,15 +48,11 @@ class CToolPage : public QWidget {
   void RunFinished();
 
  protected:
-  struct CRunControls {
-    QAbstractButton* go = nullptr;
-    QPushButton* stop = nullptr;  // checkable: shown pressed while a stop is pending
-    QAbstractButton* clear = nullptr;
-    CBusyIndicator* busy = nullptr;
-    QList<QWidget*> inputs;  // disabled during a run
-  };
-  // Declares the controls a run switches; connects the stop button to OnStop.
-  void SetRunControls(const CRunControls& controls);
+  // Declares the controls a run switches (the inputs are disabled while it runs) and wires
+  // them: go and Enter in an input's text field call `onGo`, clear calls `onClear`, stop
+  // calls OnStop.
+  void SetRunControls(const CRunButtons& buttons, const QList<QWidget*>& inputs,
+                      const std::function<void()>& onGo, const std::function<void()>& onClear);
 
   // UI thread: disables the inputs, enables stop, starts the busy indicator and runs
   // `work` on a worker thread. When `work` returns (or throws) the page is made idle.
@@ -76,7 +69,8 @@ class CToolPage : public QWidget {
   void EndRun();
 
   const unsigned m_templateId;
-  CRunControls m_controls;
+  CRunButtons m_buttons{};
+  QList<QWidget*> m_inputs;
   QObject* m_uiContext = nullptr;  // receives the worker's UI calls
   std::thread m_worker;
   bool m_running = false;

@@ -46,19 +46,13 @@ CDnsLookupPage::CDnsLookupPage(QWidget* parent)
                             {m_serverLabel, m_serverCombo},
                             {nullptr, m_verboseBox}});
   LayOutToolPage(this, inputs, m_buttons, m_resultEdit);
-  SetRunControls({m_buttons.go,
-                  m_buttons.stop,
-                  m_buttons.clear,
-                  m_buttons.busy,
-                  {m_hostCombo, m_typeList, m_serverCombo, m_verboseBox}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CDnsLookupPage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CDnsLookupPage::OnClear);
+  SetRunControls(
+      m_buttons, {m_hostCombo, m_typeList, m_serverCombo, m_verboseBox}, [this] { OnGo(); },
+      [this] { OnClear(); });
   connect(m_typeList, &QComboBox::currentIndexChanged, this, &CDnsLookupPage::OnSearchTypeChanged);
+  // The server field follows the search type again once a run has re-enabled the inputs.
   connect(this, &CToolPage::RunFinished, this,
           [this] { OnSearchTypeChanged(m_typeList->currentIndex()); });
-  for (COXHistoryCombo* combo : {m_hostCombo, m_serverCombo}) {
-    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CDnsLookupPage::OnGo);
-  }
 
   m_settings.Load();
   OnSearchTypeChanged(m_typeList->currentIndex());

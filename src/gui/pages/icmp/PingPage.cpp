@@ -65,15 +65,11 @@ CPingPage::CPingPage(QWidget* parent)
   for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
-  SetRunControls({m_buttons.go,
-                  m_buttons.stop,
-                  m_buttons.clear,
-                  m_buttons.busy,
-                  {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_numPingsSpin,
-                   m_nsLookupBox, m_endlessButton}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CPingPage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CPingPage::OnClear);
-  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CPingPage::OnGo);
+  SetRunControls(
+      m_buttons,
+      {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_numPingsSpin, m_nsLookupBox,
+       m_endlessButton},
+      [this] { OnGo(); }, [this] { OnClear(); });
 
   m_settings.Load();
   m_runSettings = SettingsFromControls();
@@ -95,9 +91,7 @@ CPingSettings CPingPage::SettingsFromControls() const {
 
 void CPingPage::OnGo() {
   if (IsRunning()) return;
-  for (QSpinBox* spin : {m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_numPingsSpin}) {
-    if (!CPageSettings::CheckInput(spin, this)) return;
-  }
+  if (!m_settings.CheckInputs(this)) return;
   m_runSettings = SettingsFromControls();
   OnClear();
 

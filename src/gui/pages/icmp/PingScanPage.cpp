@@ -68,16 +68,9 @@ CPingScanPage::CPingScanPage(QWidget* parent)
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
   SetRunControls(
-      {m_buttons.go,
-       m_buttons.stop,
-       m_buttons.clear,
-       m_buttons.busy,
-       {m_startCombo, m_endCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_nsLookupBox}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CPingScanPage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CPingScanPage::OnClear);
-  for (COXHistoryCombo* combo : {m_startCombo, m_endCombo}) {
-    connect(combo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CPingScanPage::OnGo);
-  }
+      m_buttons,
+      {m_startCombo, m_endCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_nsLookupBox},
+      [this] { OnGo(); }, [this] { OnClear(); });
 
   m_settings.Load();
   m_runSettings = SettingsFromControls();
@@ -105,9 +98,7 @@ bool CPingScanPage::TakeHost(COXHistoryCombo* combo, std::string& host) {
 void CPingScanPage::OnGo() {
   if (IsRunning()) return;
   OnClear();
-  for (QSpinBox* spin : {m_timeoutSpin, m_delaySpin, m_packetSizeSpin}) {
-    if (!CPageSettings::CheckInput(spin, this)) return;
-  }
+  if (!m_settings.CheckInputs(this)) return;
   m_runSettings = SettingsFromControls();
   std::string start = m_startCombo->EditText().toStdString();
   std::string end = m_endCombo->EditText().toStdString();

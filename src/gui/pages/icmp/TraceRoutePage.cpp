@@ -59,15 +59,9 @@ CTraceRoutePage::CTraceRoutePage(QWidget* parent)
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
   SetRunControls(
-      {m_buttons.go,
-       m_buttons.stop,
-       m_buttons.clear,
-       m_buttons.busy,
-       {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_maxHopsSpin, m_nsLookupBox}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CTraceRoutePage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CTraceRoutePage::OnClear);
-  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this,
-          &CTraceRoutePage::OnGo);
+      m_buttons,
+      {m_hostCombo, m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_maxHopsSpin, m_nsLookupBox},
+      [this] { OnGo(); }, [this] { OnClear(); });
 
   m_settings.Load();
   m_runSettings = SettingsFromControls();
@@ -89,9 +83,7 @@ CTraceSettings CTraceRoutePage::SettingsFromControls() const {
 void CTraceRoutePage::OnGo() {
   if (IsRunning()) return;
   m_list->clear();
-  for (QSpinBox* spin : {m_timeoutSpin, m_delaySpin, m_packetSizeSpin, m_maxHopsSpin}) {
-    if (!CPageSettings::CheckInput(spin, this)) return;
-  }
+  if (!m_settings.CheckInputs(this)) return;
   m_runSettings = SettingsFromControls();
   std::string host = m_hostCombo->EditText().toStdString();
   if (host.empty()) {

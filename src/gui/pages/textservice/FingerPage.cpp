@@ -24,11 +24,7 @@ CFingerPage::CFingerPage(QWidget* parent)
   LayOutToolPage(this, FieldGrid({{m_hostLabel, m_hostCombo}, {m_userLabel, m_userEdit}}),
                  m_buttons, m_resultEdit);
   SetRunControls(
-      {m_buttons.go, m_buttons.stop, m_buttons.clear, m_buttons.busy, {m_hostCombo, m_userEdit}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CFingerPage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CFingerPage::OnClear);
-  connect(m_hostCombo->ComboBox()->lineEdit(), &QLineEdit::returnPressed, this, &CFingerPage::OnGo);
-  connect(m_userEdit, &QLineEdit::returnPressed, this, &CFingerPage::OnGo);
+      m_buttons, {m_hostCombo, m_userEdit}, [this] { OnGo(); }, [this] { OnClear(); });
 
   LoadHostHistory(*m_hostCombo, QStringLiteral("Finger"));
   OfferBuiltInList(*m_hostCombo, kBuiltInFingerAddresses);

@@ -30,17 +30,9 @@ CWhoisPage::CWhoisPage(QWidget* parent)
                             {m_userLabel, m_userEdit},
                             {m_serverLabel, m_serverCombo}}),
                  m_buttons, m_resultEdit);
-  SetRunControls({m_buttons.go,
-                  m_buttons.stop,
-                  m_buttons.clear,
-                  m_buttons.busy,
-                  {m_domainCombo, m_userEdit, m_serverCombo}});
-  connect(m_buttons.go, &QPushButton::clicked, this, &CWhoisPage::OnGo);
-  connect(m_buttons.clear, &QPushButton::clicked, this, &CWhoisPage::OnClear);
-  for (QLineEdit* edit :
-       {m_domainCombo->ComboBox()->lineEdit(), m_userEdit, m_serverCombo->ComboBox()->lineEdit()}) {
-    connect(edit, &QLineEdit::returnPressed, this, &CWhoisPage::OnGo);
-  }
+  SetRunControls(
+      m_buttons, {m_domainCombo, m_userEdit, m_serverCombo}, [this] { OnGo(); },
+      [this] { OnClear(); });
 
   SetFixedPitchFont(m_resultEdit);
   AttachHostHistory(*m_serverCombo, QStringLiteral("WhoisServers"));
