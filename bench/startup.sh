@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cold start of the window and its idle memory, under Xvfb inside a private namespace.
 #   bench/startup.sh [BUILD_DIR] [RUNS]
-# Start: from exec to the main window being mapped and visible (xdotool waits for it); Qt
+# Start: from exec to the main window being mapped and visible (polled with xdotool); Qt
 # paints the first frame on that expose. Memory: resident set of the idle window after 3 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,15 +10,21 @@ runs=${2:-10}
 app=$PWD/$build/src/gui/app/morvane
 exec tests/support/run-isolated bash -c '
   app=$1 runs=$2
-  Xvfb :77 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-  export DISPLAY=:77
-  for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  # Xvfb picks a free display and writes its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$HOME/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$HOME/display" ] && break; sleep 0.05; done
+  export DISPLAY=:$(cat "$HOME/display")
   times=()
   for i in $(seq "$runs"); do
     rm -rf "$XDG_CONFIG_HOME/Haldrick Software"
     start=$(date +%s%N)
-    "$app" >/dev/null 2>&1 & pid=$!
-    xdotool search --sync --onlyvisible --name "^Morvane - " >/dev/null
+    "$app" >"$HOME/app.log" 2>&1 & pid=$!
+    # Polled every 10 ms: the --sync of xdotool waits in steps of half a second.
+    until xdotool search --onlyvisible --name "^Morvane - " >/dev/null 2>&1; do
+      kill -0 "$pid" 2>/dev/null || { echo "the window did not start:"; cat "$HOME/app.log"; exit 1; }
+      sleep 0.01
+    done
     end=$(date +%s%N)
     times+=($(( (end - start) / 1000000 )))
     if [ "$i" -eq "$runs" ]; then
