@@ -24,12 +24,6 @@ void CResultEdit::SetResultText(std::string text) {
   setPlainText(Displayable(m_text));
 }
 
-void CResultEdit::AppendResultText(const std::string& text) {
-  m_text += text;
-  moveCursor(QTextCursor::End);
-  insertPlainText(Displayable(text));
-}
-
 void CResultEdit::ClearResult() {
   m_text.clear();
   clear();

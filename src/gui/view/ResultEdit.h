@@ -13,7 +13,6 @@ class CResultEdit : public QPlainTextEdit {
   explicit CResultEdit(QWidget* parent = nullptr);
 
   void SetResultText(std::string text);
-  void AppendResultText(const std::string& text);
   const std::string& ResultText() const { return m_text; }
   void ClearResult();
 

@@ -18,4 +18,3 @@ void CStatisticsDisplay::SetColors(const QColor& text, const QColor& background)
 }
 
 QColor CStatisticsDisplay::TextColor() const { return palette().color(QPalette::WindowText); }
-QColor CStatisticsDisplay::BackgroundColor() const { return palette().color(QPalette::Window); }

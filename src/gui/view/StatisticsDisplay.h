@@ -9,5 +9,4 @@ class CStatisticsDisplay : public QLabel {
   explicit CStatisticsDisplay(QWidget* parent = nullptr);
   void SetColors(const QColor& text, const QColor& background);
   QColor TextColor() const;
-  QColor BackgroundColor() const;
 };
