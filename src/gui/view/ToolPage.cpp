@@ -14,6 +14,36 @@
 namespace {
 constexpr unsigned kErrorTitle = 136;  // "Morvane - %1!s!"
 
+// A function a worker hands to the UI thread. Posted as an event rather than through a queued
+// invokeMethod: postEvent hands the call over under Qt's queue lock, which thread checkers
+// see, where a queued functor's shared reference count they cannot.
+const QEvent::Type kUiCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CUiCallEvent : public QEvent {
+ public:
+  explicit CUiCallEvent(std::function<void()> call)
+      : QEvent(kUiCallEvent), m_call(std::move(call)) {}
+  void Run() const { m_call(); }
+
+ private:
+  std::function<void()> m_call;
+};
+
+// Runs the calls posted to it on the thread it lives on.
+class CUiCallReceiver : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent* event) override {
+    if (event->type() != kUiCallEvent) return QObject::event(event);
+    static_cast<CUiCallEvent*>(event)->Run();
+    return true;
+  }
+};
+
+void PostUiCall(QObject* receiver, std::function<void()> call) {
+  QCoreApplication::postEvent(receiver, new CUiCallEvent(std::move(call)));
+}
+
 // One UI call of a worker: the worker waits until the UI thread marks it finished.
 struct CUiCall {
   bool finished = false;
@@ -24,7 +54,7 @@ CToolPage::CToolPage(unsigned templateId, QWidget* parent)
     : QWidget(parent),
       m_strCaption(QText(LoadString(templateId))),
       m_templateId(templateId),
-      m_uiContext(new QObject(this)) {}
+      m_uiContext(new CUiCallReceiver(this)) {}
 
 CToolPage::~CToolPage() { ShutdownRun(); }
 
@@ -68,8 +98,7 @@ void CToolPage::StartRun(std::function<void()> work) {
       work();
     } catch (...) {  // the run ends like any failed run; the page must become idle again
     }
-    QMetaObject::invokeMethod(
-        m_uiContext, [this] { EndRun(); }, Qt::QueuedConnection);
+    PostUiCall(m_uiContext, [this] { EndRun(); });
   });
 }
 
@@ -91,15 +120,12 @@ bool CToolPage::RunOnUi(const std::function<void()>& update) {
     const std::lock_guard guard(m_waitLock);
     if (m_closing) return false;
   }
-  QMetaObject::invokeMethod(
-      m_uiContext,
-      [this, call, update] {
-        update();
-        const std::lock_guard guard(m_waitLock);
-        call->finished = true;
-        m_uiCallDone.notify_all();
-      },
-      Qt::QueuedConnection);
+  PostUiCall(m_uiContext, [this, call, update] {
+    update();
+    const std::lock_guard guard(m_waitLock);
+    call->finished = true;
+    m_uiCallDone.notify_all();
+  });
   std::unique_lock lock(m_waitLock);
   m_uiCallDone.wait(lock, [&] { return call->finished || m_closing.load(); });
   return call->finished;
@@ -114,7 +140,7 @@ void CToolPage::ShutdownRun() {
   m_stop.Stop();
   if (m_worker.joinable()) m_worker.join();
   // UI calls the worker posted but never saw run must not run after it is gone.
-  QCoreApplication::removePostedEvents(m_uiContext, QEvent::MetaCall);
+  QCoreApplication::removePostedEvents(m_uiContext, kUiCallEvent);
   m_running = false;
 }
 
