@@ -63,3 +63,13 @@ void CIcmpPageListener::OnReadouts(const CPingReadouts& readouts) {
 }
 
 void CIcmpPageListener::OnMessage(const std::string& text) { m_page.ShowPageMessage(text); }
+
+QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageField& timeout,
+                             const CPageField& delay, const CPageField& packetSize) {
+  auto* grid = new QGridLayout;
+  grid->addWidget(host.label, 0, 0);
+  grid->addWidget(host.field, 0, 1, 1, 5);
+  AddFieldRow(grid, 1, {timeout, delay, packetSize});
+  for (int column : {1, 3, 5}) grid->setColumnStretch(column, 1);
+  return grid;
+}

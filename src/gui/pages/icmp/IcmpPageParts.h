@@ -8,8 +8,10 @@
 #include <string>
 
 #include "tools/icmp/IcmpRuns.h"
+#include "view/PageLayout.h"
 
 class CResultList;
+class QGridLayout;
 class CStatisticsDisplay;
 class CToolPage;
 class QLabel;
@@ -46,3 +48,8 @@ class CIcmpPageListener final : public IIcmpRunListener {
   CResultList& m_list;
   CPingReadoutPanel* m_readouts;
 };
+
+// The inputs of the ping and trace route pages: the host across row 0, then time-out, delay
+// and packet size in row 1; the page adds its own fields from row 2 on.
+QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageField& timeout,
+                             const CPageField& delay, const CPageField& packetSize);

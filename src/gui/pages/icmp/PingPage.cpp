@@ -51,18 +51,13 @@ CPingPage::CPingPage(QWidget* parent)
   m_endlessButton->setObjectName(QStringLiteral("1038"));
   m_list->setObjectName(QStringLiteral("1010"));
 
-  auto* inputs = new QGridLayout;
-  inputs->addWidget(m_hostLabel, 0, 0);
-  inputs->addWidget(m_hostCombo, 0, 1, 1, 5);
-  AddFieldRow(inputs, 1,
-              {{m_timeoutLabel, m_timeoutSpin},
-               {m_delayLabel, m_delaySpin},
-               {m_packetSizeLabel, m_packetSizeSpin}});
+  QGridLayout* inputs =
+      HostAndEchoGrid({m_hostLabel, m_hostCombo}, {m_timeoutLabel, m_timeoutSpin},
+                      {m_delayLabel, m_delaySpin}, {m_packetSizeLabel, m_packetSizeSpin});
   AddFieldRow(inputs, 2, {{m_numPingsLabel, m_numPingsSpin}});
   inputs->addWidget(m_nsLookupBox, 2, 3);
   inputs->addWidget(m_endlessButton, 2, 5);
   inputs->addWidget(m_readouts, 3, 0, 1, 6);
-  for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
   SetRunControls(

@@ -46,16 +46,11 @@ CTraceRoutePage::CTraceRoutePage(QWidget* parent)
   m_nsLookupBox->setObjectName(QStringLiteral("1028"));
   m_list->setObjectName(QStringLiteral("1010"));
 
-  auto* inputs = new QGridLayout;
-  inputs->addWidget(m_hostLabel, 0, 0);
-  inputs->addWidget(m_hostCombo, 0, 1, 1, 5);
-  AddFieldRow(inputs, 1,
-              {{m_timeoutLabel, m_timeoutSpin},
-               {m_delayLabel, m_delaySpin},
-               {m_packetSizeLabel, m_packetSizeSpin}});
+  QGridLayout* inputs =
+      HostAndEchoGrid({m_hostLabel, m_hostCombo}, {m_timeoutLabel, m_timeoutSpin},
+                      {m_delayLabel, m_delaySpin}, {m_packetSizeLabel, m_packetSizeSpin});
   AddFieldRow(inputs, 2, {{m_maxHopsLabel, m_maxHopsSpin}});
   inputs->addWidget(m_nsLookupBox, 2, 3);
-  for (int column : {1, 3, 5}) inputs->setColumnStretch(column, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
 
   SetRunControls(
