@@ -6,9 +6,7 @@
 
 bool CCommandArgs::Parse(const std::vector<std::string>& args,
                          const std::vector<COption>& options, std::string& error) {
-  std::vector<COption> all = options;
-  all.push_back({"crlf", "", "keep CR LF line ends in the report"});
-  all.push_back({"help", "", "list the options"});
+  const std::vector<COption>& all = options;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];

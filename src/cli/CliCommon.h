@@ -2,7 +2,6 @@
 // What every command of morvane-cli shares: option parsing, report printing, exit codes.
 
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,8 +19,7 @@ struct COption {
 
 class CCommandArgs {
  public:
-  // Parses `args` against `options` (plus --crlf and --help); false with `error` set on a
-  // usage error.
+  // Parses `args` against `options`; false with `error` set on a usage error.
   bool Parse(const std::vector<std::string>& args, const std::vector<COption>& options,
              std::string& error);
 
@@ -34,20 +32,8 @@ class CCommandArgs {
   std::vector<std::string> m_positional;
 };
 
-struct CCliCommand {
-  std::string name;
-  std::string synopsis;  // after "morvane-cli NAME"
-  std::string summary;
-  std::vector<COption> options;
-  int maxPositional = 1;
-  std::function<int(const CCommandArgs&)> run;
-};
-
 // A report on stdout, LF line ends unless --crlf was given.
 void PrintReport(const CCommandArgs& args, const std::string& report);
 // A message box text on stderr.
 void PrintMessage(const std::string& text);
 
-std::vector<CCliCommand> TextServiceCommands();
-std::vector<CCliCommand> DnsCommands();
-std::vector<CCliCommand> IcmpCommands();

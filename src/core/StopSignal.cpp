@@ -1,11 +1,12 @@
 #include "StopSignal.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <stdexcept>
+
+#include "Wait.h"
 
 CStopSignal::CStopSignal() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (m_fd < 0) throw std::runtime_error("eventfd");
@@ -29,13 +30,6 @@ void CStopSignal::Reset() {
 }
 
 bool CStopSignal::WaitFor(std::chrono::milliseconds duration) const {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + duration;
-  while (!IsStopped()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd pfd{m_fd, POLLIN, 0};
-    poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));  // EINTR: go on
-  }
+  WaitForEvents(-1, 0, CDeadline::In(duration), this);
   return IsStopped();
 }

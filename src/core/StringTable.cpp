@@ -12,7 +12,7 @@ struct CTables {
 const CTables& Tables() {
   static const CTables tables = [] {
     CTables t;
-#define STR(id, text) t.strings.emplace(id, text);
+#define STR(name, id, text) t.strings.emplace(id, text);
 #define UI(key, text) t.ui.emplace(key, text);
 #include "strings.def"
 #undef STR

@@ -44,3 +44,14 @@ std::string ListToText(const std::vector<std::string>& headers,
   for (const auto& row : rows) appendLine(row);
   return out;
 }
+
+std::string CCrLfStream::Convert(std::string_view piece) {
+  std::string out;
+  out.reserve(piece.size() + piece.size() / 32);
+  for (const char c : piece) {
+    if (c == '\n' && !m_lastWasCr) out += '\r';
+    out += c;
+    m_lastWasCr = c == '\r';
+  }
+  return out;
+}

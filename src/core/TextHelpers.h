@@ -18,3 +18,13 @@ std::string TrimBlanks(std::string_view text);
 // cells too, is followed by a TAB and every line ends with CR LF.
 std::string ListToText(const std::vector<std::string>& headers,
                        const std::vector<std::vector<std::string>>& rows);
+
+// ConvertLfToCrLf over text that arrives in pieces: a CR at the end of one piece counts for
+// an LF at the start of the next.
+class CCrLfStream {
+ public:
+  std::string Convert(std::string_view piece);
+
+ private:
+  bool m_lastWasCr = false;
+};

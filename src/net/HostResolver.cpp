@@ -6,13 +6,16 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "core/StopSignal.h"
+#include "core/Wait.h"
 
 namespace {
 
@@ -29,48 +32,89 @@ std::optional<in_addr> LookUp(const std::string& host) {
   return address;
 }
 
-// Shared by the waiting caller and the worker thread; whichever leaves last frees it.
-struct CRun {
-  std::mutex lock;  // the worker's effects happen before the caller takes it after `done`
+// One lookup handed to the pool; shared by the waiting caller and the pool thread.
+struct CJob {
+  std::function<void()> work;
+  std::mutex lock;  // taken after `work`, so its effects are visible to whoever takes it next
   bool done = false;
-  int doneFd = -1;
-  ~CRun() {
+  int doneFd = -1;  // readable once `work` has finished
+  ~CJob() {
     if (doneFd >= 0) close(doneFd);
   }
 };
 
+// A fixed set of threads running the lookups in order. It lives as long as the process: its
+// threads may sit in a lookup the resolver cannot cut short, and exit must not wait for them.
+class CLookupPool {
+ public:
+  static CLookupPool& Instance() {
+    static CLookupPool* const pool = new CLookupPool;  // never destroyed, see above
+    return *pool;
+  }
+
+  void Submit(const std::shared_ptr<CJob>& job) {
+    const std::lock_guard guard(m_lock);
+    if (m_threads < kLookupThreads) {
+      ++m_threads;
+      std::thread([this] { Serve(); }).detach();
+    }
+    m_queue.push_back(job);
+    m_wake.notify_one();
+  }
+
+  // The caller gave up: a job still queued is dropped.
+  void Withdraw(const std::shared_ptr<CJob>& job) {
+    const std::lock_guard guard(m_lock);
+    m_queue.erase(std::remove(m_queue.begin(), m_queue.end(), job), m_queue.end());
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<CJob> job;
+      {
+        std::unique_lock lock(m_lock);
+        m_wake.wait(lock, [this] { return !m_queue.empty(); });
+        job = std::move(m_queue.front());
+        m_queue.pop_front();
+      }
+      job->work();
+      const std::lock_guard done(job->lock);
+      job->done = true;
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = write(job->doneFd, &one, sizeof one);
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<std::shared_ptr<CJob>> m_queue;
+  int m_threads = 0;
+};
+
 }  // namespace
 
-bool RunInterruptibly(const std::function<void()>& work, const CStopSignal* stop) {
+bool RunInterruptibly(std::function<void()> work, const CStopSignal* stop) {
   if (stop == nullptr) {
     work();
     return true;
   }
   if (stop->IsStopped()) return false;
-
-  auto run = std::make_shared<CRun>();
-  run->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (run->doneFd < 0) {
+  auto job = std::make_shared<CJob>();
+  job->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (job->doneFd < 0) {
     work();
     return true;
   }
-  std::thread([run, work] {
-    work();
-    const std::lock_guard guard(run->lock);
-    run->done = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(run->doneFd, &one, sizeof one);
-  }).detach();
-
-  pollfd fds[2] = {{run->doneFd, POLLIN, 0}, {stop->Descriptor(), POLLIN, 0}};
-  for (;;) {
-    const int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fds[1].revents & POLLIN) || stop->IsStopped()) return false;
-    if (fds[0].revents & POLLIN) break;
+  job->work = std::move(work);
+  CLookupPool::Instance().Submit(job);
+  const CWaitOutcome outcome = WaitForEvents(job->doneFd, POLLIN, CDeadline::Never(), stop);
+  if (outcome.result != EWaitResult::kReady) {
+    CLookupPool::Instance().Withdraw(job);
+    return false;
   }
-  const std::lock_guard guard(run->lock);
-  return run->done;
+  const std::lock_guard guard(job->lock);
+  return job->done;
 }
 
 std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop) {

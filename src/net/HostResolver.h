@@ -10,16 +10,19 @@
 class CStopSignal;
 
 // The first IPv4 address of `host` (a dotted quad is taken as it is, without a lookup).
-// The platform resolver cannot be interrupted, so it runs on a thread of its own and a stop
-// abandons it; nullopt when the name does not resolve or the stop came first.
+// nullopt when the name does not resolve or the stop came first.
 std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop);
 
-// Runs `work`, a blocking call that cannot be interrupted (a platform lookup), on a detached
-// thread and waits for it or for `stop`. True once it has finished, its effects visible to
-// the caller; false when the stop came first: the thread is abandoned and finishes on its
-// own, so `work` must own, or share ownership of, all it touches. Without `stop`, `work`
-// runs on the caller's thread.
-bool RunInterruptibly(const std::function<void()>& work, const CStopSignal* stop);
+// Runs `work`, a blocking call that cannot be interrupted (a platform lookup), on the lookup
+// pool and waits for it or for `stop`. True once it has finished, its effects visible to the
+// caller; false when the stop came first. A stopped job that has not started yet is dropped;
+// one that has started finishes on its pool thread, so `work` must own, or share ownership
+// of, all it touches. The pool has a fixed number of threads, so stopped lookups cannot pile
+// up threads. Without `stop`, `work` runs on the caller's thread.
+bool RunInterruptibly(std::function<void()> work, const CStopSignal* stop);
+
+// Threads of the lookup pool: lookups beyond this many wait for a free thread.
+inline constexpr int kLookupThreads = 8;
 
 // Dotted-quad text of an address.
 std::string AddressToText(in_addr address);

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -20,6 +19,7 @@
 #include "IcmpPacket.h"
 #include "core/StopSignal.h"
 #include "core/StringTable.h"
+#include "core/Wait.h"
 
 namespace {
 
@@ -285,23 +285,16 @@ int CIcmpEcho::CState::Exchange(int fd, EIcmpSocketKind socketKind, in_addr dest
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(packet.size())) return 0;
 
-  const Clock::time_point deadline = sent + std::chrono::milliseconds(timeoutMs);
-  pollfd fds[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
-  if (stop != nullptr) fds[2].fd = stop->Descriptor();
+  const CDeadline deadline = CDeadline::At(sent + std::chrono::milliseconds(timeoutMs));
   auto answered = [&] {
     reply.roundTripMs = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
     return 1;
   };
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const int waitMs = left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
-    if (poll(fds, 3, waitMs) < 0) {
-      if (errno != EINTR) return 0;
-      continue;
-    }
-    if (fds[1].revents != 0 || fds[2].revents != 0 || (fds[0].revents & POLLNVAL) != 0) return 0;
-    if (fds[0].revents & POLLERR) {
+    const CWaitOutcome wait = WaitForEvents(fd, POLLIN, deadline, stop, wakeFd);
+    if (wait.result != EWaitResult::kReady || (wait.revents & POLLNVAL) != 0) return 0;
+    if (wait.revents & POLLERR) {
       ERead read = ERead::Other;
       for (int i = 0; i < kBatch && read != ERead::Empty; ++i) {
         read = ReadQueuedError(fd, id, seq, reply);
@@ -314,13 +307,13 @@ int CIcmpEcho::CState::Exchange(int fd, EIcmpSocketKind socketKind, in_addr dest
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
       }
     }
-    if (fds[0].revents & POLLIN) {
+    if (wait.revents & POLLIN) {
       for (int i = 0; i < kBatch; ++i) {
         const ERead read = ReadPacket(fd, socketKind, id, seq, reply);
         if (read == ERead::Ours) return answered();
         if (read == ERead::Empty) break;
       }
     }
-    if (Clock::now() >= deadline) return 0;
+    if (deadline.HasPassed()) return 0;
   }
 }

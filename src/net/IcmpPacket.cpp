@@ -2,48 +2,14 @@
 
 #include <cstring>
 
+#include "core/ByteReader.h"
+
 namespace icmp {
 
 namespace {
 
 constexpr uint8_t kProtocolIcmp = 1;
 constexpr size_t kMinIpHeader = 20;
-
-// Reads big-endian fields from a byte span; every read checks the length first and a failed
-// read leaves the reader where it was.
-class CByteReader {
- public:
-  explicit CByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-
-  bool U8(uint8_t& value) {
-    if (m_bytes.size() - m_offset < 1) return false;
-    value = m_bytes[m_offset++];
-    return true;
-  }
-  bool U16(uint16_t& value) {
-    if (m_bytes.size() - m_offset < 2) return false;
-    value = static_cast<uint16_t>(m_bytes[m_offset] << 8 | m_bytes[m_offset + 1]);
-    m_offset += 2;
-    return true;
-  }
-  bool Skip(size_t count) {
-    if (m_bytes.size() - m_offset < count) return false;
-    m_offset += count;
-    return true;
-  }
-  // The next `count` bytes, taken out of the reader; nullopt when fewer are left.
-  std::optional<std::span<const uint8_t>> Take(size_t count) {
-    if (m_bytes.size() - m_offset < count) return std::nullopt;
-    const auto taken = m_bytes.subspan(m_offset, count);
-    m_offset += count;
-    return taken;
-  }
-  std::span<const uint8_t> Rest() const { return m_bytes.subspan(m_offset); }
-
- private:
-  std::span<const uint8_t> m_bytes;
-  size_t m_offset = 0;
-};
 
 struct CIpHeader {
   uint8_t protocol = 0;

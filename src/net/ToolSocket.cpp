@@ -1,11 +1,13 @@
 #include "ToolSocket.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 
 #include "HostResolver.h"
 #include "core/StopSignal.h"
@@ -16,98 +18,180 @@ CToolSocket::~CToolSocket() { Close(); }
 
 bool CToolSocket::Create(int type) {
   Close();
+  m_type = type;
   m_fd = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (m_fd < 0) {
-    m_lastError = errno;
-    return false;
-  }
+  if (m_fd < 0) return Fail(errno);
   return true;
 }
 
 void CToolSocket::Close() {
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
+  m_pending.clear();
 }
 
-bool CToolSocket::WaitFor(short events) {
-  pollfd fds[2] = {{m_fd, events, 0}, {m_stop.Descriptor(), POLLIN, 0}};
-  for (;;) {
-    if (m_stop.IsStopped()) break;
-    const int ready = poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      m_lastError = errno;
-      return false;
-    }
-    if (fds[1].revents != 0) break;
-    if (fds[0].revents != 0) return true;  // errors surface in the following call
-  }
-  m_lastError = ECANCELED;
+bool CToolSocket::Fail(int error) {
+  m_lastError = error;
   return false;
 }
 
-bool CToolSocket::Connect(const std::string& host, uint16_t port) {
-  const auto address = ResolveHostIPv4(host, &m_stop);
-  if (!address) {
-    m_lastError = m_stop.IsStopped() ? ECANCELED : EHOSTUNREACH;
-    return false;
+bool CToolSocket::WaitFor(short events, const CDeadline& deadline) {
+  const CWaitOutcome outcome = WaitForEvents(m_fd, events, deadline, &m_stop);
+  switch (outcome.result) {
+    case EWaitResult::kReady:
+      return true;
+    case EWaitResult::kTimedOut:
+      return Fail(ETIMEDOUT);
+    case EWaitResult::kStopped:
+      return Fail(ECANCELED);
+    case EWaitResult::kFailed:
+      break;
   }
+  return Fail(outcome.error);
+}
+
+bool CToolSocket::Connect(const std::string& host, uint16_t port, const CDeadline& deadline) {
+  const auto address = ResolveHostIPv4(host, &m_stop);
+  if (!address) return Fail(m_stop.IsStopped() ? ECANCELED : EHOSTUNREACH);
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(port);
   target.sin_addr = *address;
-  return Connect(target);
+  return Connect(target, deadline);
 }
 
-bool CToolSocket::Connect(const sockaddr_in& address) {
-  if (m_fd < 0 && !Create()) return false;
-  if (m_stop.IsStopped()) {
-    m_lastError = ECANCELED;
-    return false;
-  }
-  if (connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
-  if (errno != EINPROGRESS) {
-    m_lastError = errno;
-    return false;
-  }
-  if (!WaitFor(POLLOUT)) return false;
+bool CToolSocket::Connect(const sockaddr_in& address, const CDeadline& deadline) {
+  if (m_fd < 0 && !Create(m_type)) return false;
+  if (m_stop.IsStopped()) return Fail(ECANCELED);
+  // The lookup before may have used up the time.
+  if (deadline.HasPassed()) return Fail(ETIMEDOUT);
   int error = 0;
-  socklen_t length = sizeof error;
-  if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      if (WaitFor(POLLOUT, deadline)) {
+        socklen_t length = sizeof error;
+        if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      } else {
+        error = m_lastError;
+      }
+    }
+  }
   m_lastError = error;
-  return error == 0;
+  if (error == 0) return true;
+  // A stream socket whose connect failed cannot be connected again.
+  if (m_type == SOCK_STREAM) {
+    Close();
+  }
+  return false;
 }
 
-bool CToolSocket::Send(std::string_view data) {
-  while (!data.empty()) {
+bool CToolSocket::Send(std::string_view data, const CDeadline& deadline) {
+  if (m_stop.IsStopped()) return Fail(ECANCELED);
+  // A datagram socket sends even an empty datagram (some services are asked with nothing).
+  bool sentOnce = false;
+  for (;;) {
+    if (data.empty() && (sentOnce || m_type != SOCK_DGRAM)) return true;
     const ssize_t sent = send(m_fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (sent >= 0) {
+      sentOnce = true;
       data.remove_prefix(static_cast<size_t>(sent));
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      m_lastError = errno;
-      return false;
-    }
-    if (!WaitFor(POLLOUT)) return false;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Fail(errno);
+    if (!WaitFor(POLLOUT, deadline)) return false;
   }
-  return true;
 }
 
-ssize_t CToolSocket::Receive(void* buffer, size_t size) {
+ssize_t CToolSocket::Receive(void* buffer, size_t size, const CDeadline& deadline) {
+  if (m_stop.IsStopped()) {
+    Fail(ECANCELED);
+    return -1;
+  }
+  if (!m_pending.empty()) {
+    const size_t count = std::min(size, m_pending.size());
+    std::memcpy(buffer, m_pending.data(), count);
+    m_pending.erase(0, count);
+    return static_cast<ssize_t>(count);
+  }
   for (;;) {
-    if (m_stop.IsStopped()) {
-      m_lastError = ECANCELED;
-      return -1;
-    }
     const ssize_t received = recv(m_fd, buffer, size, 0);
     if (received >= 0) return received;
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      m_lastError = errno;
+      Fail(errno);
       return -1;
     }
-    if (!WaitFor(POLLIN)) return -1;
+    if (!WaitFor(POLLIN, deadline)) return -1;
   }
+}
+
+ssize_t CToolSocket::Fill(const CDeadline& deadline) {
+  char chunk[4096];
+  for (;;) {
+    const ssize_t received = recv(m_fd, chunk, sizeof chunk, 0);
+    if (received >= 0) {
+      m_pending.append(chunk, static_cast<size_t>(received));
+      return received;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      Fail(errno);
+      return -1;
+    }
+    if (!WaitFor(POLLIN, deadline)) return -1;
+  }
+}
+
+ELineResult CToolSocket::ReceiveLine(std::string& line, size_t maxLength,
+                                     const CDeadline& deadline) {
+  line.clear();
+  // Only the first maxLength + 2 bytes can hold the LF of a line that fits (text, CR, LF).
+  const size_t scanLimit = maxLength < SIZE_MAX - 2 ? maxLength + 2 : SIZE_MAX;
+  for (;;) {
+    if (m_stop.IsStopped()) {
+      Fail(ECANCELED);
+      line = m_pending;
+      return ELineResult::kFailed;
+    }
+    const std::string_view pending(m_pending);
+    const size_t lf = pending.substr(0, scanLimit).find('\n');
+    if (lf != std::string_view::npos) {
+      const size_t end = lf > 0 && pending[lf - 1] == '\r' ? lf - 1 : lf;
+      if (end <= maxLength) {
+        line.assign(pending.substr(0, end));
+        m_pending.erase(0, lf + 1);
+        return ELineResult::kLine;
+      }
+    }
+    // Without a LF in reach the line fits only while a CR LF (or LF) can still end it.
+    const bool canFit = lf == std::string_view::npos &&
+                        (pending.size() <= maxLength ||
+                         (pending.size() == maxLength + 1 && pending.back() == '\r'));
+    if (!canFit) {
+      line.assign(pending.substr(0, maxLength));
+      m_pending.erase(0, maxLength);
+      return ELineResult::kTooLong;
+    }
+    const ssize_t received = Fill(deadline);
+    if (received == 0) {
+      line.swap(m_pending);
+      m_pending.clear();
+      return ELineResult::kClosed;
+    }
+    if (received < 0) {
+      line = m_pending;
+      return ELineResult::kFailed;
+    }
+  }
+}
+
+bool CToolSocket::IsReadable() const {
+  if (!m_pending.empty()) return true;
+  if (m_fd < 0) return false;
+  // A deadline already passed makes this a look without a wait.
+  const CWaitOutcome outcome =
+      WaitForEvents(m_fd, POLLIN, CDeadline::In(std::chrono::milliseconds(0)), nullptr);
+  return outcome.result == EWaitResult::kReady;
 }

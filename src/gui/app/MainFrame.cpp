@@ -17,6 +17,7 @@
 #include "HelpWindow.h"
 #include "PondrelDoc.h"
 #include "WinsockInfoDlg.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "pages/ToolTabs.h"
 #include "settings/ProfileStore.h"
@@ -234,7 +235,7 @@ void CMainFrame::OnUpdateLockPanes() {
 }
 
 void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle) {
-  setWindowTitle(QText(LoadString(kApplicationTitle)) + QStringLiteral(" - ") + documentTitle);
+  setWindowTitle(QText(LoadString(ids::kAppTitle)) + QStringLiteral(" - ") + documentTitle);
 }
 
 void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }

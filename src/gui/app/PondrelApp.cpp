@@ -8,6 +8,7 @@
 #include "AppPictures.h"
 #include "MainFrame.h"
 #include "SplashWnd.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "settings/ProfileStore.h"
 #include "view/MessageBox.h"
@@ -27,7 +28,7 @@ bool CPondrelApp::InitInstance() {
   QApplication::setWindowIcon(AppIcon());
   if (!StartupSockets(m_socketsInfo)) {
     ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)),
-                   QText(LoadString(kApplicationTitle)));
+                   QText(LoadString(ids::kAppTitle)));
     return false;
   }
   // The network status tools come with the MIB agent; until then they have no tabs.

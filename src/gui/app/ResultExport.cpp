@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PondrelDoc.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "view/MessageBox.h"
 #include "view/PondrelView.h"
@@ -39,7 +40,7 @@ QString ReportFileName(const QString& title) {
 }
 
 void ShowExportMessage(QWidget* owner, const std::string& text) {
-  ShowMessageBox(owner, QText(text), QText(LoadString(kApplicationTitle)));
+  ShowMessageBox(owner, QText(text), QText(LoadString(ids::kAppTitle)));
 }
 
 QString SendFolder() {

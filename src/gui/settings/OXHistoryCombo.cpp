@@ -174,3 +174,14 @@ void LoadHostHistory(COXHistoryCombo& combo, const QString& valueName) {
 void SaveHostHistory(COXHistoryCombo& combo, const QString& valueName) {
   combo.SaveHistory(valueName, kHistoryCompany, kHistoryApplication, false);
 }
+
+void OfferBuiltInList(COXHistoryCombo& combo, std::span<const std::string_view> builtIn) {
+  if (combo.Count() == 0) {
+    QStringList entries;
+    for (const std::string_view entry : builtIn) {
+      entries << QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+    }
+    combo.AddEntries(entries);
+  }
+  if (combo.Count() > 0) combo.ComboBox()->setCurrentIndex(0);
+}

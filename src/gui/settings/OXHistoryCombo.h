@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <span>
+#include <string_view>
 #include <QWidget>
 
 class QComboBox;
@@ -77,3 +80,5 @@ void AttachHostHistory(COXHistoryCombo& combo, const QString& valueName);
 void LoadHostHistory(COXHistoryCombo& combo, const QString& valueName);
 // Saves a history loaded with LoadHostHistory, without adding the edit text.
 void SaveHostHistory(COXHistoryCombo& combo, const QString& valueName);
+// Adds `builtIn` to a history that holds nothing, then selects its first entry.
+void OfferBuiltInList(COXHistoryCombo& combo, std::span<const std::string_view> builtIn);

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 
 namespace {
@@ -23,7 +24,7 @@ QString QText(const std::string& utf8) {
 }
 
 void ShowAppMessage(QWidget* parent, unsigned id, QMessageBox::Icon icon) {
-  ShowMessageBox(parent, QText(LoadString(id)), QText(LoadString(kApplicationTitle)), icon);
+  ShowMessageBox(parent, QText(LoadString(id)), QText(LoadString(ids::kAppTitle)), icon);
 }
 
 QString PageText(unsigned templateId, const char* control) {

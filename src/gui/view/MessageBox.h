@@ -24,8 +24,3 @@ void ShowAppMessage(QWidget* parent, unsigned id, QMessageBox::Icon icon = QMess
 
 // The text of control `control` of page `templateId` ("5001", "1064" -> UiText("5001.1064")).
 QString PageText(unsigned templateId, const char* control);
-
-// Messages the pages share.
-inline constexpr unsigned kHostInvalidMessage = 106;  // "원격 호스트 주소가 잘못되었습니다."
-inline constexpr unsigned kServerMissingMessage = 139;  // "대상 서버를 입력해야 합니다"
-inline constexpr unsigned kApplicationTitle = 57344;    // "Morvane"

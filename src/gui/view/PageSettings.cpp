@@ -1,18 +1,51 @@
 #include "PageSettings.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <algorithm>
 
 #include "MessageBox.h"
+#include "PageLayout.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "settings/ProfileStore.h"
 
 namespace {
-constexpr unsigned kRangeMessage = 61713;  // "%1에서 %2 사이의 정수를 입력하십시오."
+
+QWidget* MakeControl(const CSettingSpec& spec, QWidget* page) {
+  QWidget* control = nullptr;
+  switch (spec.control) {
+    case ESettingControl::kNumberField:
+      control = MakeNumberField(page, static_cast<int>(spec.minimum),
+                                static_cast<int>(std::min<uint32_t>(spec.maximum, INT32_MAX)));
+      break;
+    case ESettingControl::kCheckBox:
+      control = new QCheckBox(QText(UiText(spec.labelKey)), page);
+      break;
+    case ESettingControl::kToggleButton: {
+      auto* button = new QPushButton(QText(UiText(spec.labelKey)), page);
+      button->setCheckable(true);
+      control = button;
+      break;
+    }
+    case ESettingControl::kList: {
+      auto* list = new QComboBox(page);
+      if (spec.choices != nullptr) {
+        for (const std::string& choice : spec.choices()) list->addItem(QText(choice));
+      }
+      control = list;
+      break;
+    }
+  }
+  control->setObjectName(QString::fromLatin1(spec.controlId));
+  return control;
+}
 
 void SetValue(QWidget* control, uint32_t value) {
   if (auto* spin = qobject_cast<QSpinBox*>(control)) {
@@ -26,12 +59,8 @@ void SetValue(QWidget* control, uint32_t value) {
                                                                        : 0);
   }
 }
-}  // namespace
 
-CPageSettings::CPageSettings(const char16_t* section, QList<CPageSetting> settings)
-    : m_section(section), m_settings(std::move(settings)) {}
-
-uint32_t CPageSettings::Value(const QWidget* control) {
+uint32_t ValueOf(const QWidget* control) {
   if (const auto* spin = qobject_cast<const QSpinBox*>(control)) {
     return static_cast<uint32_t>(spin->value());
   }
@@ -44,28 +73,61 @@ uint32_t CPageSettings::Value(const QWidget* control) {
   return 0;
 }
 
+}  // namespace
+
+CPageSettings::CPageSettings(const CToolDescriptor& tool, QWidget* page) : m_tool(tool) {
+  for (const CSettingSpec& spec : m_tool.settings) m_controls.push_back(MakeControl(spec, page));
+  Load();
+}
+
+QWidget* CPageSettings::Control(const char* name) const {
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (std::string_view(m_tool.settings[i].name) == name) return m_controls[i];
+  }
+  qFatal("no setting %s", name);
+}
+
+QLabel* CPageSettings::MakeLabel(const char* name, QWidget* page) const {
+  const CSettingSpec* spec = m_tool.Setting(name);
+  return ::MakeLabel(page, QText(spec ? UiText(spec->labelKey) : std::string()), Control(name));
+}
+
+QList<QWidget*> CPageSettings::Controls() const {
+  return QList<QWidget*>(m_controls.begin(), m_controls.end());
+}
+
+CSettingValues CPageSettings::Values() const {
+  CSettingValues values;
+  for (const QWidget* control : m_controls) values.push_back(ValueOf(control));
+  return values;
+}
+
 void CPageSettings::Load() const {
-  for (const CPageSetting& setting : m_settings) {
-    quint32 value = setting.defaultValue;
-    ReadProfileValue(QStringView(m_section), QStringView(setting.name), value);
-    SetValue(setting.control, value);
+  const QString section = QString::fromLatin1(m_tool.identity.section);
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    const CSettingSpec& spec = m_tool.settings[i];
+    quint32 value = spec.defaultValue;
+    ReadProfileValue(section, QString::fromLatin1(spec.name), value);
+    SetValue(m_controls[i], value);
   }
 }
 
 void CPageSettings::Save() const {
-  for (const CPageSetting& setting : m_settings) {
-    WriteProfileValue(QStringView(m_section), QStringView(setting.name), Value(setting.control));
+  const QString section = QString::fromLatin1(m_tool.identity.section);
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    WriteProfileValue(section, QString::fromLatin1(m_tool.settings[i].name),
+                      ValueOf(m_controls[i]));
   }
 }
 
 bool CPageSettings::CheckInputs(QWidget* page) const {
-  for (const CPageSetting& setting : m_settings) {
-    auto* spin = qobject_cast<QSpinBox*>(setting.control);
+  for (QWidget* control : m_controls) {
+    auto* spin = qobject_cast<QSpinBox*>(control);
     if (!spin || spin->hasAcceptableInput()) continue;
     ShowMessageBox(page,
-                   QText(FormatString(kRangeMessage, {std::to_string(spin->minimum()),
-                                                      std::to_string(spin->maximum())})),
-                   QText(LoadString(kApplicationTitle)));
+                   QText(FormatString(ids::kNumberRange, {std::to_string(spin->minimum()),
+                                                          std::to_string(spin->maximum())})),
+                   QText(LoadString(ids::kAppTitle)));
     spin->setFocus();
     spin->selectAll();
     return false;

@@ -1,37 +1,49 @@
 #pragma once
-// A page's numeric and on/off settings: each bound to its control, read from the page's
-// settings section when the page is made and written back by SaveSettings.
+// A page's settings as its tool declares them: the page asks for each setting's control and
+// label, and this object loads them from the tool's settings section, writes them back in
+// SaveSettings, checks the number fields and hands the values to the run.
 
-#include <QAnyStringView>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
+#include <vector>
 
-class QAbstractButton;
-class QSpinBox;
+#include "tools/ToolDefinition.h"
+
+class QLabel;
 class QWidget;
-
-struct CPageSetting {
-  const char16_t* name;  // value name in the section
-  QWidget* control;      // a QSpinBox, a checkable button or a list (its row)
-  uint32_t defaultValue;
-};
 
 class CPageSettings {
  public:
-  CPageSettings(const char16_t* section, QList<CPageSetting> settings);
+  // Creates every setting's control (a number field with its range, a check box, a toggle
+  // button or a list) as a child of `page`, named by its control id, and loads the stored
+  // values (or the defaults).
+  CPageSettings(const CToolDescriptor& tool, QWidget* page);
 
-  // Puts the stored values (or the defaults) into the controls.
-  void Load() const;
+  // The control of setting `name` (as the page lays it out); fatal when there is none.
+  QWidget* Control(const char* name) const;
+  template <class TControl>
+  TControl* Control(const char* name) const {
+    return static_cast<TControl*>(Control(name));
+  }
+  // A label for setting `name` with its declared text, its buddy the control.
+  QLabel* MakeLabel(const char* name, QWidget* page) const;
+  const CToolDescriptor& Tool() const { return m_tool; }
+  // The controls in declaration order (the page disables them while it runs).
+  QList<QWidget*> Controls() const;
+
+  // The controls' values, in declaration order.
+  CSettingValues Values() const;
   // Writes the controls' values.
   void Save() const;
-  // The control's current value.
-  static uint32_t Value(const QWidget* control);
   // False, after telling the user the allowed range, when one of the number fields holds
   // text that is not a number in its range; that field then has the focus.
   bool CheckInputs(QWidget* page) const;
 
  private:
-  const char16_t* m_section;
-  QList<CPageSetting> m_settings;
+  void Load() const;
+
+  const CToolDescriptor& m_tool;
+  std::vector<QWidget*> m_controls;  // parallel to m_tool.settings
 };

@@ -1,15 +1,18 @@
 #pragma once
-// The one view: a tab strip with one page per tool, in tab order.
+// The one view: a tab strip with one page per tool, in tab order, above the current page.
 
-#include <QTabWidget>
 #include <QVector>
+#include <QWidget>
 
 #include <string>
 
 struct CToolTab;
 class CToolPage;
+class CToolTabStrip;
+class QIcon;
+class QStackedWidget;
 
-class CPondrelView : public QTabWidget {
+class CPondrelView : public QWidget {
   Q_OBJECT
  public:
   // Builds a page for every row of `tabs` (kToolTabCount rows, tab order) that has one; the
@@ -37,9 +40,19 @@ class CPondrelView : public QTabWidget {
   // A page became current; the document takes its caption as title.
   void PageSelected(const QString& caption);
 
- private:
-  void OnCurrentChanged(int position);
+ protected:
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
+ private:
+  void AddPage(int tabIndex, const QIcon& icon, CToolPage* page);
+  void OnCurrentChanged(int position);
+  // Room for the pane's frame around the pages.
+  void UpdatePaneMargins();
+  int PaneOverlap() const;
+
+  CToolTabStrip* m_strip;
+  QStackedWidget* m_stack;              // the pages, by tab position
   QVector<int> m_tableIndexOfPosition;  // tab position -> table index
   QVector<CToolPage*> m_pages;          // table index -> page or null
 };

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include <string>
+#include <string_view>
 
 class CResultEdit : public QPlainTextEdit {
   Q_OBJECT
@@ -13,11 +14,15 @@ class CResultEdit : public QPlainTextEdit {
   explicit CResultEdit(QWidget* parent = nullptr);
 
   void SetResultText(std::string text);
+  // Adds text that arrived; what cannot be shown yet (a CR before a possible LF, a split UTF-8
+  // sequence) shows with the next piece. The kept text is always everything received.
+  void AppendResultText(std::string_view text);
   const std::string& ResultText() const { return m_text; }
   void ClearResult();
 
  private:
   std::string m_text;
+  size_t m_shown = 0;  // bytes of m_text already in the widget
 };
 
 // The background of result edits and result lists.

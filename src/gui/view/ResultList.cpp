@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "ListViewText.h"
 #include "MessageBox.h"
 #include "ResultEdit.h"
 
@@ -38,4 +37,15 @@ void CResultList::AddRow(const std::vector<std::string>& cells) {
   scrollToItem(item);
 }
 
-std::string CResultList::Text() const { return ListToText(*this); }
+std::vector<std::vector<std::string>> CResultList::Rows() const {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(static_cast<size_t>(topLevelItemCount()));
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = topLevelItem(i);
+    std::vector<std::string>& row = rows.emplace_back();
+    for (int column = 0; column < columnCount(); ++column) {
+      row.push_back(item->text(column).toStdString());
+    }
+  }
+  return rows;
+}

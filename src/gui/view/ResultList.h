@@ -22,6 +22,6 @@ class CResultList : public QTreeWidget {
   explicit CResultList(const std::vector<CListColumn>& columns, QWidget* parent = nullptr);
 
   void AddRow(const std::vector<std::string>& cells);
-  // The list as report text: heading line and rows, TAB after every cell, CR LF lines.
-  std::string Text() const;
+  // Every row's cell texts.
+  std::vector<std::vector<std::string>> Rows() const;
 };

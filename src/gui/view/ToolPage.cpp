@@ -2,17 +2,23 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
+#include <exception>
+
 #include "BusyIndicator.h"
 #include "MessageBox.h"
+#include "ReadoutPanel.h"
+#include "ResultEdit.h"
+#include "ResultList.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "settings/OXHistoryCombo.h"
 
 namespace {
-constexpr unsigned kErrorTitle = 136;  // "Morvane - %1!s!"
 
 // A function a worker hands to the UI thread. Posted as an event rather than through a queued
 // invokeMethod: postEvent hands the call over under Qt's queue lock, which thread checkers
@@ -58,11 +64,43 @@ CToolPage::CToolPage(unsigned templateId, QWidget* parent)
 
 CToolPage::~CToolPage() { ShutdownRun(); }
 
+// Carries a run's reports into the page's outputs, each on the UI thread.
+class CToolPage::CPageListener final : public IRunListener {
+ public:
+  explicit CPageListener(CToolPage& page) : m_page(page) {}
+
+  void OnRow(const std::vector<std::string>& cells) override {
+    if (CResultList* list = m_page.m_outputs.list) {
+      m_page.RunOnUi([list, &cells] { list->AddRow(cells); });
+    }
+  }
+  void OnText(const std::string& text) override {
+    if (CResultEdit* edit = m_page.m_outputs.text) {
+      m_page.RunOnUi([edit, &text] { edit->AppendResultText(text); });
+    }
+  }
+  void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override {
+    if (CReadoutPanel* panel = m_page.m_outputs.readouts) {
+      m_page.RunOnUi([panel, &name, &text, color] { panel->Show(name, text, color); });
+    }
+  }
+  void OnStatus(const std::string& text) override {
+    if (QLabel* status = m_page.m_outputs.status) {
+      m_page.RunOnUi([status, &text] { status->setText(QText(text)); });
+    }
+  }
+  void OnMessage(const std::string& text) override { m_page.ShowPageMessage(text); }
+
+ private:
+  CToolPage& m_page;
+};
+
 void CToolPage::SetRunControls(const CRunButtons& buttons, const QList<QWidget*>& inputs,
-                               const std::function<void()>& onGo,
+                               const CPageOutputs& outputs, const std::function<void()>& onGo,
                                const std::function<void()>& onClear) {
   m_buttons = buttons;
   m_inputs = inputs;
+  m_outputs = outputs;
   m_buttons.stop->setCheckable(true);
   connect(m_buttons.stop, &QPushButton::clicked, this, [this] { OnStop(); });
   connect(m_buttons.go, &QPushButton::clicked, this, onGo);
@@ -88,18 +126,47 @@ void CToolPage::SetBusy(bool busy) {
   }
 }
 
-void CToolPage::StartRun(std::function<void()> work) {
+void CToolPage::StartRun(std::function<CResult(IRunListener& listener)> work) {
   if (m_running || m_closing) return;
   m_stop.Reset();
   m_running = true;
   SetBusy(true);
   m_worker = std::thread([this, work = std::move(work)] {
+    CResult result;
     try {
-      work();
-    } catch (...) {  // the run ends like any failed run; the page must become idle again
+      CPageListener listener(*this);
+      result = work(listener);
+    } catch (const std::exception& error) {
+      result = CResult::FailedWithText(
+          FormatMessageText(UiText("page.runfailed"), std::vector<std::string>{error.what()}));
+    } catch (...) {
+      result = CResult::FailedWithText(
+          FormatMessageText(UiText("page.runfailed"), std::vector<std::string>{"?"}));
     }
+    if (result.IsFailed()) RunOnUi([this, &result] { ShowRunFailure(result); });
     PostUiCall(m_uiContext, [this] { EndRun(); });
   });
+}
+
+void CToolPage::ShowRunFailure(const CResult& result) {
+  const std::string text = result.Text();
+  if (!text.empty()) ShowPageMessage(text);
+}
+
+void CToolPage::ClearOutputs() {
+  if (m_outputs.list) m_outputs.list->clear();
+  if (m_outputs.text) m_outputs.text->ClearResult();
+  if (m_outputs.readouts) m_outputs.readouts->Reset();
+  if (m_outputs.status) m_outputs.status->clear();
+}
+
+CRunOutput CToolPage::RunOutput() const {
+  CRunOutput output;
+  if (m_outputs.list) output.rows = m_outputs.list->Rows();
+  if (m_outputs.text) output.text = m_outputs.text->ResultText();
+  if (m_outputs.readouts) output.readouts = m_outputs.readouts->Shown();
+  if (m_outputs.status) output.status = m_outputs.status->text().toStdString();
+  return output;
 }
 
 void CToolPage::EndRun() {
@@ -146,7 +213,7 @@ void CToolPage::ShutdownRun() {
 
 void CToolPage::ShowPageMessage(const std::string& text) {
   const QString message = QText(text);
-  const QString title = QText(FormatString(kErrorTitle, {m_strCaption.toStdString()}));
+  const QString title = QText(FormatString(ids::kErrorTitle, {m_strCaption.toStdString()}));
   RunOnUi([this, &message, &title] { ShowMessageBox(this, message, title); });
 }
 

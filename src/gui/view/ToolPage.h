@@ -15,7 +15,22 @@
 #include <thread>
 
 #include "PageLayout.h"
+#include "core/Result.h"
 #include "core/StopSignal.h"
+#include "tools/RunListener.h"
+
+class CReadoutPanel;
+class CResultEdit;
+class CResultList;
+class QLabel;
+
+// Where a page shows what its runs report; any of them may be null.
+struct CPageOutputs {
+  CResultList* list = nullptr;
+  CResultEdit* text = nullptr;
+  CReadoutPanel* readouts = nullptr;
+  QLabel* status = nullptr;
+};
 
 class CToolPage : public QWidget {
   Q_OBJECT
@@ -41,6 +56,9 @@ class CToolPage : public QWidget {
   // running it when the page is shutting down. Captures must not outlive the call.
   bool RunOnUi(const std::function<void()>& update);
 
+  // What the page shows now, as a run's output: the report is made from it.
+  CRunOutput RunOutput() const;
+
   // A message box with `text`, titled "Morvane - <caption>"; from the UI or a worker.
   void ShowPageMessage(const std::string& text);
 
@@ -50,13 +68,21 @@ class CToolPage : public QWidget {
  protected:
   // Declares the controls a run switches (the inputs are disabled while it runs) and wires
   // them: go and Enter in an input's text field call `onGo`, clear calls `onClear`, stop
-  // calls OnStop.
+  // calls OnStop. `outputs` receive what runs report.
   void SetRunControls(const CRunButtons& buttons, const QList<QWidget*>& inputs,
-                      const std::function<void()>& onGo, const std::function<void()>& onClear);
+                      const CPageOutputs& outputs, const std::function<void()>& onGo,
+                      const std::function<void()>& onClear);
 
   // UI thread: disables the inputs, enables stop, starts the busy indicator and runs
-  // `work` on a worker thread. When `work` returns (or throws) the page is made idle.
-  void StartRun(std::function<void()> work);
+  // `work` on a worker thread with the page's listener. A failure it returns (or an
+  // exception it throws) is shown through ShowRunFailure; then the page is made idle.
+  void StartRun(std::function<CResult(IRunListener& listener)> work);
+
+  // UI thread: shows a run's failure; pages may add to it (a beep).
+  virtual void ShowRunFailure(const CResult& result);
+
+  // Empties the outputs: list, text, read-outs (to their first texts) and status.
+  void ClearOutputs();
 
   // The stop button: asks the run to stop and shows the button pressed. Does not wait.
   virtual void OnStop();
@@ -68,8 +94,11 @@ class CToolPage : public QWidget {
   void SetBusy(bool busy);
   void EndRun();
 
+  class CPageListener;
+
   const unsigned m_templateId;
   CRunButtons m_buttons{};
+  CPageOutputs m_outputs;
   QList<QWidget*> m_inputs;
   QObject* m_uiContext = nullptr;  // receives the worker's UI calls
   std::thread m_worker;

@@ -1,7 +1,8 @@
 #pragma once
 // The DNS message codec: the one query the client sends, and reading a received response
-// (sections, records, record data) into text. Pure functions of bytes: every read is
-// bounded by the received length; a malformed message makes a reader return 0, never more.
+// (sections, records, record data). Pure functions of bytes: every read is bounded by the
+// received length; a malformed message makes a reader return 0, never more. The lookup page's
+// report text is made from these readers in tools/dns/DnsReport.
 
 #include <netinet/in.h>
 
@@ -74,12 +75,6 @@ class CDnsMessage {
   // The bitmap as "0x%x " per octet, a line feed after octets 0, 8, 16, ...
   int ReadWks(const CDnsRecordView& record, std::string& address, uint32_t& protocol,
               std::string& bitmap) const;
-
-  // The record's data as one labelled text.
-  std::string FormatRecordData(const CDnsRecordView& view) const;
-  // The whole response as the lookup page shows it; string 2006 when nothing is held. Line
-  // ends are the string table's LF, with CR LF after each verbose record's data.
-  std::string FormatReport(bool verbose) const;
 
  private:
   std::vector<uint8_t> m_bytes;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/TextHelpers.h"
+#include "core/Wait.h"
 #include "net/HostResolver.h"
 
 const char* const CDnsResolver::kDefaultServer = "9.9.9.9";
@@ -85,27 +86,27 @@ int Result(EWait wait) { return wait == EWait::kFailed ? -1 : 0; }
 // The poll budget of one query, shared by every wait of every try, UDP and TCP.
 class CPollBudget {
  public:
-  CPollBudget(const CDnsBudget& budget, const CStopSignal& cancel)
-      : m_budget(budget), m_cancel(cancel), m_polls(budget.polls) {}
+  CPollBudget(const CDnsBudget& budget, const CStopSignal& stop)
+      : m_budget(budget), m_stop(stop), m_polls(budget.polls) {}
 
   void StartTry() { m_tryPolls = m_budget.pollsPerTry; }
 
-  // Short polls of `fd` for `events` until it reports them, the cancel descriptor wakes,
-  // the try or the budget runs out, or the socket shows an error.
+  // Short polls of `fd` for `events` until it reports them, the stop arrives, the try or the
+  // budget runs out, or the socket shows an error.
   EWait Wait(int fd, short events) {
     for (;;) {
       if (m_polls == 0 || m_tryPolls == 0) return m_polls == 0 ? EWait::kGiveUp : EWait::kTryOver;
-      std::array<pollfd, 2> fds{{{fd, events, 0}, {m_cancel.Descriptor(), POLLIN, 0}}};
-      const int ready = poll(fds.data(), fds.size(), static_cast<int>(m_budget.pollIntervalMs));
-      if (m_cancel.IsStopped()) return EWait::kGiveUp;
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return EWait::kFailed;
+      const CWaitOutcome wait = WaitForEvents(
+          fd, events, CDeadline::In(std::chrono::milliseconds(m_budget.pollIntervalMs)), &m_stop);
+      if (wait.result == EWaitResult::kStopped) return EWait::kGiveUp;
+      if (wait.result == EWaitResult::kFailed) return EWait::kFailed;
+      if (wait.result == EWaitResult::kReady) {
+        if (wait.revents & POLLNVAL) return EWait::kFailed;
+        if (wait.revents & POLLERR) {
+          return IsRefusal(PendingError(fd)) ? EWait::kRefused : EWait::kFailed;
+        }
+        return EWait::kReady;
       }
-      const short revents = fds[0].revents;
-      if (revents & POLLNVAL) return EWait::kFailed;
-      if (revents & POLLERR) return IsRefusal(PendingError(fd)) ? EWait::kRefused : EWait::kFailed;
-      if (revents != 0) return EWait::kReady;
       if (const EWait spent = Spend(); spent != EWait::kGoOn) return spent;
     }
   }
@@ -120,7 +121,7 @@ class CPollBudget {
 
  private:
   const CDnsBudget& m_budget;
-  const CStopSignal& m_cancel;
+  const CStopSignal& m_stop;
   uint32_t m_polls;
   uint32_t m_tryPolls = 0;
 };
@@ -190,9 +191,11 @@ int ExchangeOverTcp(const sockaddr_in& server, const std::vector<uint8_t>& query
 
 // An IPv4 client cannot use an IPv6 server (resolv.conf lists them too), and looking such a
 // text up as a name would only send a useless query.
-std::optional<in_addr> ServerAddress(const std::string& server, const CStopSignal& cancel) {
-  if (server.find(':') != std::string::npos) return std::nullopt;
-  return ResolveHostIPv4(server, &cancel);
+bool IsIPv6Text(const std::string& server) { return server.find(':') != std::string::npos; }
+
+std::optional<in_addr> ServerAddress(const std::string& server, const CStopSignal& stop) {
+  if (IsIPv6Text(server)) return std::nullopt;
+  return ResolveHostIPv4(server, &stop);
 }
 
 // The answer to our query: ID 1 and QR set; anything else on the socket is a stray.
@@ -253,18 +256,34 @@ std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view 
   return std::nullopt;
 }
 
+CDnsResolver::CDnsResolver(CStopSignal& stop, std::string resolvConf, std::string hosts,
+                           CDnsBudget budget)
+    : m_stop(&stop), m_hostsPath(std::move(hosts)), m_budget(budget),
+      m_currentServer(kDefaultServer) {
+  ReadResolvConf(resolvConf);
+}
+
 CDnsResolver::CDnsResolver(std::string resolvConf, std::string hosts, CDnsBudget budget)
-    : m_hostsPath(std::move(hosts)), m_budget(budget), m_currentServer(kDefaultServer) {
-  std::ifstream file(resolvConf);
+    : m_ownStop(std::make_unique<CStopSignal>()),
+      m_stop(m_ownStop.get()),
+      m_hostsPath(std::move(hosts)),
+      m_budget(budget),
+      m_currentServer(kDefaultServer) {
+  ReadResolvConf(resolvConf);
+}
+
+void CDnsResolver::ReadResolvConf(const std::string& path) {
+  std::ifstream file(path);
   if (!file) return;
   CNameServerList list = ReadNameServers(file);
   m_servers = std::move(list.servers);
-  if (list.setsCurrent) SetServer(m_servers.front());
+  // The first server becomes current as it is written; SetServer would look a name up, and
+  // this runs while the window is built.
+  if (list.setsCurrent && !IsIPv6Text(m_servers.front())) m_currentServer = m_servers.front();
 }
 
 int CDnsResolver::SetServer(const std::string& server) {
-  m_cancel.Reset();
-  const std::optional<in_addr> address = ServerAddress(server, m_cancel);
+  const std::optional<in_addr> address = ServerAddress(server, *m_stop);
   if (!address) return 0;
   m_currentServer = AddressToText(*address);
   return 1;
@@ -272,9 +291,7 @@ int CDnsResolver::SetServer(const std::string& server) {
 
 int CDnsResolver::Query(const std::string& server, const std::string& name, uint16_t type) {
   m_message = CDnsMessage();
-  m_cancel.Reset();
-
-  const std::optional<in_addr> serverAddress = ServerAddress(server, m_cancel);
+  const std::optional<in_addr> serverAddress = ServerAddress(server, *m_stop);
   if (!serverAddress) return 0;
   sockaddr_in target{};
   target.sin_family = AF_INET;
@@ -294,7 +311,7 @@ int CDnsResolver::Query(const std::string& server, const std::string& name, uint
     return 0;
   }
 
-  CPollBudget budget(m_budget, m_cancel);
+  CPollBudget budget(m_budget, *m_stop);
   std::vector<uint8_t> answer(kDnsMessageCapacity);
   for (uint32_t tries = m_budget.tries; tries > 0; --tries) {
     budget.StartTry();
@@ -340,7 +357,7 @@ int CDnsResolver::QueryCurrent(const std::string& name, uint16_t type) {
 int CDnsResolver::QueryAny(const std::string& name, uint16_t type) {
   if (m_servers.empty()) return QueryCurrent(name, type) != 0 ? 1 : 0;
   for (const std::string& server : m_servers) {
-    if (m_cancel.IsStopped()) return 0;
+    if (m_stop->IsStopped()) return 0;
     if (Query(server, name, type) != 0) return 1;
   }
   return 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,14 +43,21 @@ std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view 
 class CDnsResolver {
  public:
   // Reads the name servers from `resolvConf` ("nameserver" lines) and remembers `hosts`.
+  // Every wait of every query ends at once when `stop`, the run's stop signal, is set. Nothing
+  // is looked up here: a server named by host name is resolved when a query needs it.
+  explicit CDnsResolver(CStopSignal& stop, std::string resolvConf = "/etc/resolv.conf",
+                        std::string hosts = "/etc/hosts", CDnsBudget budget = {});
+  // A resolver with a stop signal of its own (Cancel sets it for good).
   explicit CDnsResolver(std::string resolvConf = "/etc/resolv.conf",
                         std::string hosts = "/etc/hosts", CDnsBudget budget = {});
+  CDnsResolver(const CDnsResolver&) = delete;
+  CDnsResolver& operator=(const CDnsResolver&) = delete;
 
   // The server used when none is configured: a public resolver, for users.
   static const char* const kDefaultServer;
 
   // 1 and the current server changed (to its dotted form); 0 when the name does not resolve
-  // or Cancel came first. Clears an earlier Cancel, as a query does.
+  // or the stop came first.
   int SetServer(const std::string& server);
   const std::string& CurrentServer() const { return m_currentServer; }
   const std::vector<std::string>& Servers() const { return m_servers; }
@@ -65,16 +73,20 @@ class CDnsResolver {
   // From the hosts file, else from an A query.
   std::optional<CHostEntry> GetHostByName(const std::string& name);
 
-  // Any thread: ends the query in progress at once. A query clears it when it starts.
-  void Cancel() { m_cancel.Stop(); }
+  // Any thread: ends the query in progress at once by setting the run's stop signal; later
+  // queries fail at once too until the signal's owner resets it for the next run.
+  void Cancel() { m_stop->Stop(); }
 
   // The held response (empty when none).
   const CDnsMessage& Message() const { return m_message; }
 
  private:
+  void ReadResolvConf(const std::string& path);
+
+  std::unique_ptr<CStopSignal> m_ownStop;  // only without a run's signal
+  CStopSignal* m_stop;
   std::string m_hostsPath;
   CDnsBudget m_budget;
-  CStopSignal m_cancel;  // a descriptor as well as a flag, so the polls wake on it
   std::string m_currentServer;
   std::vector<std::string> m_servers;
   CDnsMessage m_message;

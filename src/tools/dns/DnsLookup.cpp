@@ -5,12 +5,14 @@
 
 #include "core/HostInput.h"
 #include "core/StopSignal.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
 #include "net/HostNames.h"
 #include "net/HostResolver.h"
 #include "net/dns/DnsMessage.h"
 #include "net/dns/DnsResolver.h"
+#include "tools/dns/DnsReport.h"
 
 namespace {
 
@@ -38,16 +40,6 @@ constexpr CSearchType kSearchTypes[kSearchTypeCount] = {
     {"ALL - All Records", 255},
 };
 
-constexpr unsigned kHostInvalid = 106;
-constexpr unsigned kHostMissing = 103;
-constexpr unsigned kTypeMissing = 104;
-constexpr unsigned kServerMissing = 105;
-constexpr unsigned kServerInvalid = 107;
-constexpr unsigned kOfficialName = 131;
-constexpr unsigned kAliases = 135;
-constexpr unsigned kAddresses = 137;
-constexpr unsigned kNone = 150;
-
 }  // namespace
 
 const CSearchType& SearchType(int row) { return kSearchTypes[row]; }
@@ -70,42 +62,121 @@ std::optional<int> ParseSearchType(std::string_view text) {
   return std::nullopt;
 }
 
-unsigned CheckDnsLookupInput(std::string& host, std::optional<int> row, std::string& server) {
-  if (!NormalizeHostInput(host)) return kHostInvalid;
-  if (host.empty()) return kHostMissing;
-  if (!row || *row < 0 || *row >= kSearchTypeCount) return kTypeMissing;
-  if (*row > 0) {
-    if (server.empty()) return kServerMissing;
-    if (!NormalizeHostInput(server)) return kServerInvalid;
-  }
-  return 0;
-}
-
 std::optional<std::string> PlatformLookupText(const std::string& host, const CStopSignal& stop) {
   const std::optional<CHostEntry> entry = LookUpHostEntry(host, &stop);
   if (!entry) return std::nullopt;
-  std::string text = LoadString(kOfficialName) + "\r\n\t" + entry->name + "\r\n";
-  text += LoadString(kAliases) + "\r\n";
+  std::string text = LoadString(ids::kOfficialName) + "\r\n\t" + entry->name + "\r\n";
+  text += LoadString(ids::kAliases) + "\r\n";
   for (const std::string& alias : entry->aliases) text += "\t" + alias + "\r\n";
-  if (entry->aliases.empty()) text += "\t" + LoadString(kNone) + "\r\n";
-  text += LoadString(kAddresses) + "\r\n";
+  if (entry->aliases.empty()) text += "\t" + LoadString(ids::kNone) + "\r\n";
+  text += LoadString(ids::kAddresses) + "\r\n";
   for (const in_addr address : entry->addresses) text += "\t" + AddressToText(address) + "\r\n";
-  if (entry->addresses.empty()) text += LoadString(kNone) + "\r\n";
+  if (entry->addresses.empty()) text += LoadString(ids::kNone) + "\r\n";
   return text;
 }
 
-std::string DnsQueryText(CDnsResolver& resolver, const std::string& server, const std::string& host,
-                         int row, bool verbose) {
-  resolver.SetServer(server);
-  resolver.QueryCurrent(host, SearchType(row).type);
-  std::string report = resolver.Message().FormatReport(verbose);
-  ConvertLfToCrLf(report);
-  return report;
+CDnsQueryText DnsQueryText(CDnsResolver& resolver, const std::string& server,
+                           const std::string& host, int row, bool verbose) {
+  // A server that cannot be used ends here: the query must not go to another one.
+  const bool held = resolver.SetServer(server) == 1 &&
+                    resolver.QueryCurrent(host, SearchType(row).type) == 1 &&
+                    resolver.Message().IsHeld();
+  CDnsQueryText answer{FormatDnsReport(held ? resolver.Message() : CDnsMessage(), verbose), held};
+  ConvertLfToCrLf(answer.text);
+  return answer;
 }
 
-std::string FormatDnsLookupReport(const CDnsLookupReport& r) {
-  std::string text = r.caption + "\r\n" + r.hostLabel + " " + r.host + "\r\n" + r.typeLabel + " " +
-                     r.typeText + "\r\n";
-  if (r.withServer) text += r.serverLabel + " " + r.server + "\r\n";
-  return text + "\r\n\r\n" + r.result;
+CSystemDnsServices::CSystemDnsServices(CStopSignal& stop)
+    : m_resolver(std::make_unique<CDnsResolver>(stop)) {}
+CSystemDnsServices::~CSystemDnsServices() = default;
+CDnsServices CSystemDnsServices::Get() { return {*m_resolver}; }
+
+const CToolIdentity CDnsLookupTool::kIdentity{
+    ids::kCaptionDnsLookup, ids::kCommandDnsLookup, "NSLookup", "dns",
+    "looks a host up through the system resolver, or asks one name server for one record type"};
+
+namespace {
+std::vector<std::string> SearchTypeTexts() {
+  std::vector<std::string> texts;
+  for (int row = 0; row < kSearchTypeCount; ++row) texts.emplace_back(SearchType(row).text);
+  return texts;
+}
+std::optional<uint32_t> SearchTypeOption(std::string_view text) {
+  const std::optional<int> row = ParseSearchType(text);
+  if (!row) return std::nullopt;
+  return static_cast<uint32_t>(*row);
+}
+// Like dig, the command line asks the first configured name server by default.
+std::string FirstNameServer() { return CDnsResolver().CurrentServer(); }
+}  // namespace
+
+std::vector<CInputField<CDnsLookupTool::Input>> CDnsLookupTool::Inputs() {
+  return {{{"HOST", "5009.1064", nullptr, "host name, or IPv4 address (asked as its PTR name)"},
+           &Input::host},
+          {{"SERVER", "5009.1076", "server",
+            "name server (default: the first of /etc/resolv.conf); not with row 0", false,
+            FirstNameServer},
+           &Input::server}};
+}
+
+std::vector<CSettingField<CDnsLookupTool::Settings>> CDnsLookupTool::SettingFields() {
+  return {{{"Verbose", ESettingKind::kFlag, ESettingControl::kCheckBox, "1098", 0, 0, 1,
+            "5009.1098", nullptr, "header, questions and every record's data"},
+           &Settings::verbose},
+          {{"SearchType", ESettingKind::kChoice, ESettingControl::kList, "1096", 0, 0,
+            kSearchTypeCount - 1, "5009.1099", "ROW|TYPE",
+            "0 system resolver, or A NS MD MF CNAME SOA MB MG MR NULL WKS PTR HINFO MINFO MX TXT "
+            "AXFR MAILB MAILA ALL (or their numbers)",
+            SearchTypeTexts, SearchTypeOption},
+           &Settings::searchType}};
+}
+
+CResult CDnsLookupTool::Check(Input& input, const Settings& settings) {
+  if (!NormalizeHostInput(input.host)) return CResult::Failed(ids::kHostInvalid, "HOST");
+  if (input.host.empty()) return CResult::Failed(ids::kHostMissing, "HOST");
+  const int row = settings.searchType;
+  if (row < 0 || row >= kSearchTypeCount) {
+    return CResult::Failed(ids::kSearchTypeMissing, "SearchType");
+  }
+  if (row > 0) {
+    if (input.server.empty()) return CResult::Failed(ids::kDnsServerMissing, "SERVER");
+    if (!NormalizeHostInput(input.server)) {
+      return CResult::Failed(ids::kDnsServerInvalid, "SERVER");
+    }
+  }
+  return CResult::Ok();
+}
+
+CResult CDnsLookupTool::Run(const Input& input, const Settings& settings, Services& services,
+                            const CStopSignal& stop, IRunListener& listener) {
+  if (settings.searchType == 0) {
+    const std::optional<std::string> text = PlatformLookupText(input.host, stop);
+    if (stop.IsStopped()) return CResult::Stopped();  // a stopped lookup shows nothing
+    if (!text) return CResult::Failed(ids::kHostUnresolved, input.host);
+    listener.OnText(*text);
+    return CResult::Ok();
+  }
+  const CDnsQueryText answer = DnsQueryText(services.resolver, input.server, input.host,
+                                            settings.searchType, settings.verbose);
+  listener.OnText(answer.text);
+  if (stop.IsStopped()) return CResult::Stopped();
+  // No response held: the text says so; the command line's status tells scripts.
+  return answer.held ? CResult::Ok() : CResult::Failed(0);
+}
+
+std::string CDnsLookupTool::Report(const Input& input, const Settings& settings,
+                                   const CRunOutput& output) {
+  const int row = settings.searchType >= 0 && settings.searchType < kSearchTypeCount
+                      ? settings.searchType
+                      : 0;
+  std::string text = LoadString(ids::kCaptionDnsLookup) + "\r\n" + UiText("5009.1064") + " " +
+                     input.host + "\r\n" + UiText("5009.1099") + " " + SearchType(row).text +
+                     "\r\n";
+  if (row > 0) text += UiText("5009.1076") + " " + input.server + "\r\n";
+  return text + "\r\n\r\n" + output.text;
+}
+
+const CToolDescriptor& DnsLookupTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CDnsLookupTool>::Describe();
+  return descriptor;
 }

@@ -12,18 +12,15 @@
 #include "core/AddressRange.h"
 #include "core/BusyFlag.h"
 #include "core/StopSignal.h"
+#include "core/HostInput.h"
+#include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "core/TextHelpers.h"
 #include "net/HostNames.h"
 #include "net/HostResolver.h"
 #include "net/IcmpEcho.h"
 
 namespace {
-
-constexpr unsigned kFirstHostUnresolved = 119;
-constexpr unsigned kSecondHostUnresolved = 120;
-constexpr unsigned kHostUnresolved = 144;
-constexpr unsigned kNoReply = 145;
-constexpr unsigned kNameUnknown = 146;
 
 constexpr uint8_t kPingTtl = 255;
 constexpr uint32_t kHighestHop = 255;  // the hop number is the one-byte time to live
@@ -47,19 +44,21 @@ std::string Milliseconds(uint64_t value) { return PadNumber(value, 3) + " ms"; }
 // " %d ": the first column of every list.
 std::string Ordinal(uint64_t number) { return " " + PadNumber(number) + " "; }
 
-// The address of `host`; when it does not resolve, `failure` goes to the listener unless a
-// stop cut the lookup short.
-std::optional<in_addr> ResolveOrTell(IHostNames& names, const std::string& host,
-                                     const CStopSignal& stop, IIcmpRunListener& listener,
-                                     const std::string& failure) {
+// The address of `host`, or why the run cannot go on: `failure`, or Stopped when a stop cut
+// the lookup short.
+std::optional<in_addr> Resolve(IHostNames& names, const std::string& host,
+                               const CStopSignal& stop, CResult& failure) {
   std::optional<in_addr> address = names.Resolve(host, &stop);
-  if (!address && !stop.IsStopped()) listener.OnMessage(failure);
+  if (!address && stop.IsStopped()) failure = CResult::Stopped();
   return address;
 }
 
+// How a run that went through its loop ended.
+CResult Ended(const CStopSignal& stop) { return stop.IsStopped() ? CResult::Stopped() : CResult::Ok(); }
+
 // The name of `address`, or "알 수 없음" when the reverse lookup fails.
 std::string NameCell(IHostNames& names, in_addr address, const CStopSignal& stop) {
-  return names.NameOf(address, &stop).value_or(LoadString(kNameUnknown));
+  return names.NameOf(address, &stop).value_or(LoadString(ids::kNameUnknown));
 }
 
 // The echo service for one run: opened once, closed on every way out, and every request
@@ -78,10 +77,10 @@ class CEchoSession {
   CEchoSession(const CEchoSession&) = delete;
   CEchoSession& operator=(const CEchoSession&) = delete;
 
-  // False, with the service's reason told to the listener, when no socket could be had.
-  bool Open(IIcmpRunListener& listener) {
+  // False, with the service's reason in `failure`, when no socket could be had.
+  bool Open(CResult& failure) {
     m_open = m_icmp.Open() == 1;
-    if (!m_open) listener.OnMessage(m_icmp.OpenFailureText());
+    if (!m_open) failure = CResult::FailedWithText(m_icmp.OpenFailureText());
     return m_open;
   }
 
@@ -105,13 +104,50 @@ std::string SettingLine(const std::string& label, uint32_t value) {
   return label + " " + PadNumber(value) + " \r\n";
 }
 
+// Label text of control `control` of page `templateId`.
+std::string Label(unsigned templateId, const char* control) {
+  return UiText(std::to_string(templateId) + "." + control);
+}
+
 // The five read-outs of a ping or ping scan report, TAB between them.
-template <class TReport>
-std::string ReadoutLine(const TReport& r) {
-  const CPingReadouts& v = r.readouts;
-  return r.maximumLabel + " " + v.maximum + "\t" + r.minimumLabel + " " + v.minimum + "\t" +
-         r.averageLabel + " " + v.average + "\t" + r.lossLabel + " " + v.loss + "\t" +
-         r.lostCountLabel + " " + v.lostCount + "\r\n\r\n";
+std::string ReadoutLine(unsigned templateId, const CRunOutput& output) {
+  const CPingReadouts cleared = CPingStatistics::ClearedReadouts();
+  const auto item = [&](const char* control, const char* name, const std::string& fallback) {
+    return Label(templateId, control) + " " + output.Readout(name, fallback);
+  };
+  return item("1069", kReadoutMaximum, cleared.maximum) + "\t" +
+         item("1070", kReadoutMinimum, cleared.minimum) + "\t" +
+         item("1071", kReadoutAverage, cleared.average) + "\t" +
+         item("1072", kReadoutLoss, cleared.loss) + "\t" +
+         item("1073", kReadoutLostCount, cleared.lostCount) + "\r\n\r\n";
+}
+
+// The echo settings every ICMP tool has, with their page controls and labels.
+template <class TSettings>
+std::vector<CSettingField<TSettings>> EchoSettingFields(unsigned templateId, const char* delayId,
+                                                        uint32_t minimumDelay,
+                                                        const char* delayHelp) {
+  const std::string page = std::to_string(templateId) + ".";
+  return {
+      {{"NSLookup", ESettingKind::kFlag, ESettingControl::kCheckBox, "1028", 0, 0, 1,
+        page + "1028", nullptr, "look up the names of the addresses"},
+       &TSettings::nsLookup},
+      {{"PacketSize", ESettingKind::kNumber, ESettingControl::kNumberField, "1007", 32, 0, 4096,
+        page + "1067", "BYTES", "echo data size"},
+       &TSettings::packetSize},
+      {{"Delay", ESettingKind::kNumber, ESettingControl::kNumberField, delayId, 1000,
+        minimumDelay, 32000, page + "1066", "MS", delayHelp},
+       &TSettings::delay},
+      {{"Timeout", ESettingKind::kNumber, ESettingControl::kNumberField, "1001", 10, 0, 360,
+        page + "1065", "SECONDS", "reply time-out"},
+       &TSettings::timeout},
+  };
+}
+
+// The host of a ping or trace: 139 when empty or blank.
+CResult CheckHost(std::string& host) {
+  if (!NormalizeHostInput(host)) return CResult::Failed(ids::kServerMissing);
+  return CResult::Ok();
 }
 
 }  // namespace
@@ -143,27 +179,95 @@ CPingReadouts CPingStatistics::ClearedReadouts() {
   return {"0 ms", "0 ms", "0 ms", "0 %", "0", false};
 }
 
-std::vector<std::string> PingColumns() {
-  return {LoadString(140), LoadString(142), LoadString(141), LoadString(143)};
+void ReportReadouts(IRunListener& listener, const CPingReadouts& readouts) {
+  const EReadoutColor loss = readouts.lossRed ? EReadoutColor::kRed : EReadoutColor::kGreen;
+  listener.OnReadout(kReadoutMaximum, readouts.maximum, EReadoutColor::kYellow);
+  listener.OnReadout(kReadoutMinimum, readouts.minimum, EReadoutColor::kYellow);
+  listener.OnReadout(kReadoutAverage, readouts.average, EReadoutColor::kYellow);
+  listener.OnReadout(kReadoutLoss, readouts.loss, loss);
+  listener.OnReadout(kReadoutLostCount, readouts.lostCount, loss);
 }
 
-std::vector<std::string> TraceColumns() { return PingColumns(); }
+struct CSystemIcmpServices::CState {
+  explicit CState(CStopSignal& stop) : icmp(EIcmpSocketKind::Automatic, &stop) {}
+  CIcmpEcho icmp;
+  CSystemHostNames names;
+};
 
-std::vector<std::string> PingScanColumns() {
-  std::vector<std::string> columns = PingColumns();
-  columns.push_back(LoadString(152));
-  return columns;
+CSystemIcmpServices::CSystemIcmpServices(CStopSignal& stop)
+    : m_state(std::make_unique<CState>(stop)) {}
+CSystemIcmpServices::~CSystemIcmpServices() = default;
+CIcmpServices CSystemIcmpServices::Get() { return {m_state->icmp, m_state->names}; }
+
+namespace {
+
+std::vector<std::string> PingColumnHeadings() {
+  return {LoadString(ids::kColumnOrdinal), LoadString(ids::kColumnAddress),
+          LoadString(ids::kColumnHostName), LoadString(ids::kColumnResponseTime)};
 }
 
-void RunPing(const std::string& host, const CPingSettings& settings, IIcmpEcho& icmp,
-             IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener) {
+// The read-outs of the ping and ping scan pages, keyed by the page's label ids.
+std::vector<CReadoutSpec> PingReadoutSpecs(unsigned templateId) {
+  const std::string page = std::to_string(templateId) + ".";
+  const CPingReadouts cleared = CPingStatistics::ClearedReadouts();
+  return {{kReadoutMaximum, page + "1069", "1019", cleared.maximum, EReadoutColor::kYellow},
+          {kReadoutMinimum, page + "1070", "1020", cleared.minimum, EReadoutColor::kYellow},
+          {kReadoutAverage, page + "1071", "1023", cleared.average, EReadoutColor::kYellow},
+          {kReadoutLoss, page + "1072", "1022", cleared.loss, EReadoutColor::kGreen},
+          {kReadoutLostCount, page + "1073", "1024", cleared.lostCount, EReadoutColor::kGreen}};
+}
+
+// "%s %d \r\n" lines of the echo settings: time-out, delay, packet size.
+template <class TSettings>
+std::string EchoSettingLines(unsigned templateId, const TSettings& s) {
+  return SettingLine(Label(templateId, "1065"), s.timeout) +
+         SettingLine(Label(templateId, "1066"), s.delay) +
+         SettingLine(Label(templateId, "1067"), s.packetSize);
+}
+
+}  // namespace
+
+// --- ping -------------------------------------------------------------------------------
+
+const CToolIdentity CPingTool::kIdentity{
+    ids::kCaptionPing, ids::kCommandPing, "Ping", "ping",
+    "sends ICMP echo requests to a host and shows the round-trip times"};
+
+std::vector<CInputField<CPingTool::Input>> CPingTool::Inputs() {
+  return {{{"HOST", "5001.1064", nullptr, "host name or IPv4 address"}, &Input::host}};
+}
+
+std::vector<CSettingField<CPingTool::Settings>> CPingTool::SettingFields() {
+  auto fields = EchoSettingFields<Settings>(kIdentity.templateId, "1004", 1,
+                                            "pause after each request");
+  fields.insert(fields.begin() + 1,
+                {{"NumPings", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 5, 0,
+                  999, "5001.1068", "COUNT", "requests to send"},
+                 &Settings::numPings});
+  fields.push_back({{"Endless", ESettingKind::kFlag, ESettingControl::kToggleButton, "1038", 0, 0,
+                     1, "5001.1038", nullptr, "ping until stopped (Ctrl-C)"},
+                    &Settings::endless});
+  return fields;
+}
+
+std::vector<std::string> CPingTool::Columns() { return PingColumnHeadings(); }
+
+std::vector<CReadoutSpec> CPingTool::Readouts() { return PingReadoutSpecs(kIdentity.templateId); }
+
+CResult CPingTool::Check(Input& input, const Settings& /*settings*/) {
+  return CheckHost(input.host);
+}
+
+CResult CPingTool::Run(const Input& input, const Settings& settings, Services& services,
+                       const CStopSignal& stop, IRunListener& listener) {
   const CBusyFlag::CGuard busy(g_pingBusy);
-  if (!busy || stop.IsStopped()) return;
-  const std::optional<in_addr> destination =
-      ResolveOrTell(names, host, stop, listener, FormatString(kHostUnresolved, {host}));
-  if (!destination || stop.IsStopped()) return;
-  CEchoSession echo(icmp, settings.packetSize, settings.timeout);
-  if (!echo.Open(listener)) return;
+  if (!busy || stop.IsStopped()) return Ended(stop);
+  CResult failure = CResult::Failed(ids::kHostUnresolved, input.host);
+  const std::optional<in_addr> destination = Resolve(services.names, input.host, stop, failure);
+  if (!destination) return failure;
+  if (stop.IsStopped()) return CResult::Stopped();
+  CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
+  if (!echo.Open(failure)) return failure;
 
   CPingStatistics statistics;
   std::optional<std::string> name;  // looked up on the first reply, kept for the whole run
@@ -173,36 +277,71 @@ void RunPing(const std::string& host, const CPingSettings& settings, IIcmpEcho& 
     const bool replied = echo.Send(*destination, kPingTtl, reply);
     if (stop.IsStopped()) break;
     statistics.Add(replied, reply.roundTripMs);
-    listener.OnReadouts(statistics.Readouts());
+    ReportReadouts(listener, statistics.Readouts());
 
     std::vector<std::string> row{Ordinal(n + 1), "", "", ""};
     if (replied) {
-      if (settings.nsLookup && !name) name = NameCell(names, reply.address, stop);
+      if (settings.nsLookup && !name) name = NameCell(services.names, reply.address, stop);
       row[1] = AddressToText(reply.address);
       row[2] = name.value_or("");
       row[3] = Milliseconds(reply.roundTripMs);
     } else {
-      row[1] = LoadString(kNoReply);
+      row[1] = LoadString(ids::kNoReply);
     }
     listener.OnRow(row);
     if (stop.WaitFor(Pause(settings.delay))) break;
   }
+  return Ended(stop);
 }
 
-void RunTraceRoute(const std::string& host, const CTraceSettings& settings, IIcmpEcho& icmp,
-                   IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener) {
+std::string CPingTool::Report(const Input& input, const Settings& settings,
+                              const CRunOutput& output) {
+  return LoadString(ids::kCaptionPing) + "\r\n" + Label(kIdentity.templateId, "1064") + " " +
+         input.host + "\r\n" + EchoSettingLines(kIdentity.templateId, settings) +
+         ReadoutLine(kIdentity.templateId, output) + ListToText(Columns(), output.rows);
+}
+
+// --- trace route ------------------------------------------------------------------------
+
+const CToolIdentity CTraceRouteTool::kIdentity{
+    ids::kCaptionTraceRoute, ids::kCommandTraceRoute, "TraceRoute", "trace",
+    "lists the routers on the way to a host (ICMP echo with a growing time to live)"};
+
+std::vector<CInputField<CTraceRouteTool::Input>> CTraceRouteTool::Inputs() {
+  return {{{"HOST", "5002.1064", nullptr, "host name or IPv4 address"}, &Input::host}};
+}
+
+std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFields() {
+  auto fields =
+      EchoSettingFields<Settings>(kIdentity.templateId, "1006", 0, "pause between hops");
+  fields.push_back({{"MaxHops", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 30,
+                     0, 999, "5002.1074", "COUNT",
+                     "highest time to live; 255 at most is tried"},
+                    &Settings::maxHops});
+  return fields;
+}
+
+std::vector<std::string> CTraceRouteTool::Columns() { return PingColumnHeadings(); }
+
+CResult CTraceRouteTool::Check(Input& input, const Settings& /*settings*/) {
+  return CheckHost(input.host);
+}
+
+CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Services& services,
+                             const CStopSignal& stop, IRunListener& listener) {
   const CBusyFlag::CGuard busy(g_traceBusy);
-  if (!busy) return;
-  const std::optional<in_addr> destination =
-      ResolveOrTell(names, host, stop, listener, FormatString(kHostUnresolved, {host}));
-  if (!destination || stop.IsStopped()) return;
-  CEchoSession echo(icmp, settings.packetSize, settings.timeout);
-  if (!echo.Open(listener)) return;
+  if (!busy) return Ended(stop);
+  CResult failure = CResult::Failed(ids::kHostUnresolved, input.host);
+  const std::optional<in_addr> destination = Resolve(services.names, input.host, stop, failure);
+  if (!destination) return failure;
+  if (stop.IsStopped()) return CResult::Stopped();
+  CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
+  if (!echo.Open(failure)) return failure;
 
   const uint32_t lastHop = std::min(settings.maxHops, kHighestHop);
   for (uint32_t hop = 1; hop <= lastHop; ++hop) {
     // Between hops, not after the last one: a trace that is over does not wait.
-    if (hop > 1 && stop.WaitFor(Pause(settings.delay))) return;
+    if (hop > 1 && stop.WaitFor(Pause(settings.delay))) break;
     CEchoReply reply;
     const bool replied = echo.Send(*destination, static_cast<uint8_t>(hop), reply);
 
@@ -210,74 +349,117 @@ void RunTraceRoute(const std::string& host, const CTraceSettings& settings, IIcm
     std::vector<std::string> row{Ordinal(hop), "", "", ""};
     if (replied) {
       row[1] = AddressToText(reply.address);
-      if (settings.nsLookup) row[2] = NameCell(names, reply.address, stop);
+      if (settings.nsLookup) row[2] = NameCell(services.names, reply.address, stop);
       row[3] = Milliseconds(reply.roundTripMs);
     } else {
-      row[2] = LoadString(kNoReply);
+      row[2] = LoadString(ids::kNoReply);
     }
     listener.OnRow(row);
-    if (replied && reply.address.s_addr == destination->s_addr) return;
-    if (stop.IsStopped()) return;
+    if (replied && reply.address.s_addr == destination->s_addr) break;
+    if (stop.IsStopped()) break;
   }
+  return Ended(stop);
 }
 
-void RunPingScan(const std::string& startHost, const std::string& endHost,
-                 const CPingScanSettings& settings, IIcmpEcho& icmp, IHostNames& names,
-                 const CStopSignal& stop, IIcmpRunListener& listener) {
+std::string CTraceRouteTool::Report(const Input& input, const Settings& settings,
+                                    const CRunOutput& output) {
+  return LoadString(ids::kCaptionTraceRoute) + "\r\n" + Label(kIdentity.templateId, "1064") +
+         " " + input.host + "\r\n" + EchoSettingLines(kIdentity.templateId, settings) +
+         SettingLine(Label(kIdentity.templateId, "1074"), settings.maxHops) +
+         ListToText(Columns(), output.rows);
+}
+
+// --- ping scan --------------------------------------------------------------------------
+
+const CToolIdentity CPingScanTool::kIdentity{
+    ids::kCaptionPingScan, ids::kCommandPingScan, "PingScan", "pingscan",
+    "sends one ICMP echo request to every address from START to END"};
+
+std::vector<CInputField<CPingScanTool::Input>> CPingScanTool::Inputs() {
+  return {{{"START", "5016.1064", nullptr, "first host name or IPv4 address"}, &Input::start},
+          {{"END", "5016.end", nullptr, "last host (default: START alone)"}, &Input::end}};
+}
+
+std::vector<CSettingField<CPingScanTool::Settings>> CPingScanTool::SettingFields() {
+  return EchoSettingFields<Settings>(kIdentity.templateId, "1004", 0,
+                                     "pause after each request");
+}
+
+std::vector<std::string> CPingScanTool::Columns() {
+  std::vector<std::string> columns = PingColumnHeadings();
+  columns.push_back(LoadString(ids::kColumnReplyAddress));
+  return columns;
+}
+
+std::vector<CReadoutSpec> CPingScanTool::Readouts() {
+  return PingReadoutSpecs(kIdentity.templateId);
+}
+
+CResult CPingScanTool::Check(Input& input, const Settings& /*settings*/) {
+  if (input.end.empty()) input.end = input.start;
+  if (input.start.empty()) return CResult::Failed(ids::kServerMissing, "START");
+  if (!NormalizeHostInput(input.start)) return CResult::Failed(ids::kHostInvalid, "START");
+  if (!NormalizeHostInput(input.end)) return CResult::Failed(ids::kHostInvalid, "END");
+  return CResult::Ok();
+}
+
+CResult CPingScanTool::Run(const Input& input, const Settings& settings, Services& services,
+                           const CStopSignal& stop, IRunListener& listener) {
   const CBusyFlag::CGuard busy(g_pingScanBusy);
-  if (!busy || stop.IsStopped()) return;
-  const std::optional<in_addr> start =
-      ResolveOrTell(names, startHost, stop, listener, LoadString(kFirstHostUnresolved));
-  if (!start) return;
+  if (!busy || stop.IsStopped()) return Ended(stop);
+  CResult failure = CResult::Failed(ids::kFirstHostUnresolved);
+  const std::optional<in_addr> start = Resolve(services.names, input.start, stop, failure);
+  if (!start) return failure;
   std::optional<uint32_t> end;
-  if (!endHost.empty()) {
-    const std::optional<in_addr> address =
-        ResolveOrTell(names, endHost, stop, listener, LoadString(kSecondHostUnresolved));
-    if (!address) return;
+  if (!input.end.empty()) {
+    failure = CResult::Failed(ids::kSecondHostUnresolved);
+    const std::optional<in_addr> address = Resolve(services.names, input.end, stop, failure);
+    if (!address) return failure;
     end = ntohl(address->s_addr);
   }
   const CAddressRange range(ntohl(start->s_addr), end);
-  if (stop.IsStopped()) return;
-  CEchoSession echo(icmp, settings.packetSize, settings.timeout);
-  if (!echo.Open(listener)) return;
+  if (stop.IsStopped()) return CResult::Stopped();
+  CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
+  if (!echo.Open(failure)) return failure;
 
   CPingStatistics statistics;
   uint64_t ordinal = 0;
   for (const uint32_t hostOrder : range) {
-    if (stop.IsStopped()) return;
+    if (stop.IsStopped()) break;
     const in_addr address{htonl(hostOrder)};
     CEchoReply reply;
     const bool replied = echo.Send(address, kPingTtl, reply);
-    if (stop.IsStopped()) return;
+    if (stop.IsStopped()) break;
     statistics.Add(replied, reply.roundTripMs);
-    listener.OnReadouts(statistics.Readouts());
+    ReportReadouts(listener, statistics.Readouts());
 
     listener.OnRow({Ordinal(++ordinal), AddressToText(address),
-                    settings.nsLookup ? NameCell(names, address, stop) : std::string(),
-                    replied ? Milliseconds(reply.roundTripMs) : LoadString(kNoReply),
+                    settings.nsLookup ? NameCell(services.names, address, stop) : std::string(),
+                    replied ? Milliseconds(reply.roundTripMs) : LoadString(ids::kNoReply),
                     replied ? AddressToText(reply.address) : std::string()});
-    if (stop.WaitFor(Pause(settings.delay))) return;
+    if (stop.WaitFor(Pause(settings.delay))) break;
   }
+  return Ended(stop);
 }
 
-std::string FormatPingReport(const CPingReport& r) {
-  return r.caption + "\r\n" + r.hostLabel + " " + r.host + "\r\n" +
-         SettingLine(r.timeoutLabel, r.settings.timeout) +
-         SettingLine(r.delayLabel, r.settings.delay) +
-         SettingLine(r.packetSizeLabel, r.settings.packetSize) + ReadoutLine(r) + r.listText;
+std::string CPingScanTool::Report(const Input& input, const Settings& settings,
+                                  const CRunOutput& output) {
+  const unsigned page = kIdentity.templateId;
+  return LoadString(ids::kCaptionPingScan) + "\r\n" + Label(page, "1064") + " " + input.start +
+         "\r\n" + Label(page, "end") + " " + input.end + "\r\n" +
+         EchoSettingLines(page, settings) + ReadoutLine(page, output) +
+         ListToText(Columns(), output.rows);
 }
 
-std::string FormatTraceReport(const CTraceReport& r) {
-  return r.caption + "\r\n" + r.hostLabel + " " + r.host + "\r\n" +
-         SettingLine(r.timeoutLabel, r.settings.timeout) +
-         SettingLine(r.delayLabel, r.settings.delay) +
-         SettingLine(r.packetSizeLabel, r.settings.packetSize) +
-         SettingLine(r.maxHopsLabel, r.settings.maxHops) + r.listText;
+const CToolDescriptor& PingTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CPingTool>::Describe();
+  return descriptor;
 }
-
-std::string FormatPingScanReport(const CPingScanReport& r) {
-  return r.caption + "\r\n" + r.startLabel + " " + r.startHost + "\r\n" + r.endLabel + " " +
-         r.endHost + "\r\n" + SettingLine(r.timeoutLabel, r.settings.timeout) +
-         SettingLine(r.delayLabel, r.settings.delay) +
-         SettingLine(r.packetSizeLabel, r.settings.packetSize) + ReadoutLine(r) + r.listText;
+const CToolDescriptor& TraceRouteTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CTraceRouteTool>::Describe();
+  return descriptor;
+}
+const CToolDescriptor& PingScanTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CPingScanTool>::Describe();
+  return descriptor;
 }

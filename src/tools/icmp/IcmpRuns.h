@@ -1,13 +1,15 @@
 #pragma once
-// The runs of the ping, trace route and ping scan tools, their statistics and their reports.
-// A run reports through a listener: the page puts the texts into its widgets, the command
-// line prints them, tests record them. Every text (cells, read-outs, messages) is made here.
+// Ping, trace route and ping scan: their statistics, runs and reports, declared as tools.
+// Every text (cells, read-outs, messages, reports) is made here, so the window, the command
+// line and the report agree to the byte.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class CStopSignal;
+#include "tools/ToolDefinition.h"
+
 class IIcmpEcho;
 class IHostNames;
 
@@ -39,89 +41,119 @@ class CPingStatistics {
   uint32_t m_minimum = 64000;
 };
 
-class IIcmpRunListener {
+// Read-out names, as the runs report them.
+inline constexpr const char* kReadoutMaximum = "maximum";
+inline constexpr const char* kReadoutMinimum = "minimum";
+inline constexpr const char* kReadoutAverage = "average";
+inline constexpr const char* kReadoutLoss = "loss";
+inline constexpr const char* kReadoutLostCount = "lost";
+
+// The read-outs as they are shown: maximum, minimum and average yellow; loss and lost count
+// green, red once a request is lost.
+void ReportReadouts(IRunListener& listener, const CPingReadouts& readouts);
+
+// What the ICMP runs use: the echo service and the name lookups.
+struct CIcmpServices {
+  IIcmpEcho& icmp;
+  IHostNames& names;
+};
+// The system's echo service and resolver for one run, both stopped by the run's signal.
+class CSystemIcmpServices {
  public:
-  virtual ~IIcmpRunListener() = default;
-  // A new list row, every column's text.
-  virtual void OnRow(const std::vector<std::string>& cells) = 0;
-  // New read-out texts (ping and ping scan).
-  virtual void OnReadouts(const CPingReadouts& readouts) = 0;
-  // A message box: `text` titled "Morvane - <caption>".
-  virtual void OnMessage(const std::string& text) = 0;
+  explicit CSystemIcmpServices(CStopSignal& stop);
+  ~CSystemIcmpServices();
+  CIcmpServices Get();
+
+ private:
+  struct CState;
+  std::unique_ptr<CState> m_state;
 };
 
-struct CPingSettings {
-  bool nsLookup = false;     // "NSLookup"
-  uint32_t numPings = 5;     // "NumPings"
-  uint32_t packetSize = 32;  // "PacketSize"
-  uint32_t delay = 1000;     // "Delay", ms
-  uint32_t timeout = 10;     // "Timeout", s
-  bool endless = false;      // "Endless"
+struct CPingTool {
+  struct Input {
+    std::string host;
+  };
+  struct Settings {
+    bool nsLookup;      // "NSLookup"
+    uint32_t numPings;  // "NumPings"
+    uint32_t packetSize;
+    uint32_t delay;    // ms
+    uint32_t timeout;  // s
+    bool endless;
+  };
+  using Services = CIcmpServices;
+  using SystemServices = CSystemIcmpServices;
+
+  static const CToolIdentity kIdentity;
+  static std::vector<CInputField<Input>> Inputs();
+  static std::vector<CSettingField<Settings>> SettingFields();
+  static std::vector<std::string> Columns();
+  static std::vector<CReadoutSpec> Readouts();
+  // "대상 서버를 입력해야 합니다" for an empty or blank host; the host is normalised.
+  static CResult Check(Input& input, const Settings& settings);
+  // NumPings requests (or until stopped when Endless), a row and new read-outs each. Does
+  // nothing while another ping runs in the process. Fails when the host does not resolve or
+  // no ICMP socket can be had.
+  static CResult Run(const Input& input, const Settings& settings, Services& services,
+                     const CStopSignal& stop, IRunListener& listener);
+  static std::string Report(const Input& input, const Settings& settings,
+                            const CRunOutput& output);
 };
 
-struct CTraceSettings {
-  bool nsLookup = false;
-  uint32_t packetSize = 32;
-  uint32_t delay = 1000;
-  uint32_t timeout = 10;
-  uint32_t maxHops = 30;  // "MaxHops"
+struct CTraceRouteTool {
+  struct Input {
+    std::string host;
+  };
+  struct Settings {
+    bool nsLookup;
+    uint32_t packetSize;
+    uint32_t delay;
+    uint32_t timeout;
+    uint32_t maxHops;  // "MaxHops"
+  };
+  using Services = CIcmpServices;
+  using SystemServices = CSystemIcmpServices;
+
+  static const CToolIdentity kIdentity;
+  static std::vector<CInputField<Input>> Inputs();
+  static std::vector<CSettingField<Settings>> SettingFields();
+  static std::vector<std::string> Columns();
+  static std::vector<CReadoutSpec> Readouts() { return {}; }
+  static CResult Check(Input& input, const Settings& settings);
+  // A row per hop, pausing "Delay" ms between hops; ends at the destination, at "MaxHops",
+  // or at hop 255 whatever "MaxHops" says above it (the hop number is the one-byte TTL).
+  static CResult Run(const Input& input, const Settings& settings, Services& services,
+                     const CStopSignal& stop, IRunListener& listener);
+  static std::string Report(const Input& input, const Settings& settings,
+                            const CRunOutput& output);
 };
 
-struct CPingScanSettings {
-  bool nsLookup = false;
-  uint32_t packetSize = 32;
-  uint32_t delay = 1000;
-  uint32_t timeout = 10;
+struct CPingScanTool {
+  struct Input {
+    std::string start;
+    std::string end;  // empty: the start alone
+  };
+  struct Settings {
+    bool nsLookup;
+    uint32_t packetSize;
+    uint32_t delay;
+    uint32_t timeout;
+  };
+  using Services = CIcmpServices;
+  using SystemServices = CSystemIcmpServices;
+
+  static const CToolIdentity kIdentity;
+  static std::vector<CInputField<Input>> Inputs();
+  static std::vector<CSettingField<Settings>> SettingFields();
+  static std::vector<std::string> Columns();
+  static std::vector<CReadoutSpec> Readouts();
+  // "대상 서버를 입력해야 합니다" without a start; an empty end becomes the start; a host that
+  // cannot be normalised gives "원격 호스트 주소가 잘못되었습니다." with its input's name
+  // ("START" or "END") as the detail.
+  static CResult Check(Input& input, const Settings& settings);
+  // One request to every address from the lower to the higher host.
+  static CResult Run(const Input& input, const Settings& settings, Services& services,
+                     const CStopSignal& stop, IRunListener& listener);
+  static std::string Report(const Input& input, const Settings& settings,
+                            const CRunOutput& output);
 };
-
-// Column headings of the lists (strings 140, 142, 141, 143, and 152 for the scan).
-std::vector<std::string> PingColumns();
-std::vector<std::string> TraceColumns();
-std::vector<std::string> PingScanColumns();
-
-// The runs. Each returns when done, on stop, or at once, touching nothing, when a run of the
-// same tool is already going on in the process. A host that does not resolve or an ICMP
-// socket that cannot be opened ends the run with a message.
-void RunPing(const std::string& host, const CPingSettings& settings, IIcmpEcho& icmp,
-             IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener);
-// Trace route pauses "Delay" ms between hops and stops at hop 255 whatever "MaxHops" says
-// above it: the hop number is the one-byte time to live.
-void RunTraceRoute(const std::string& host, const CTraceSettings& settings, IIcmpEcho& icmp,
-                   IHostNames& names, const CStopSignal& stop, IIcmpRunListener& listener);
-// An empty `endHost` scans `startHost` alone.
-void RunPingScan(const std::string& startHost, const std::string& endHost,
-                 const CPingScanSettings& settings, IIcmpEcho& icmp, IHostNames& names,
-                 const CStopSignal& stop, IIcmpRunListener& listener);
-
-// Reports. `labels` are the texts of the page's label controls; `listText` is ListToText of
-// the result list.
-struct CPingReport {
-  std::string caption;
-  std::string hostLabel, host;
-  std::string timeoutLabel, delayLabel, packetSizeLabel;
-  CPingSettings settings;
-  std::string maximumLabel, minimumLabel, averageLabel, lossLabel, lostCountLabel;
-  CPingReadouts readouts;
-  std::string listText;
-};
-std::string FormatPingReport(const CPingReport& report);
-
-struct CTraceReport {
-  std::string caption;
-  std::string hostLabel, host;
-  std::string timeoutLabel, delayLabel, packetSizeLabel, maxHopsLabel;
-  CTraceSettings settings;
-  std::string listText;
-};
-std::string FormatTraceReport(const CTraceReport& report);
-
-struct CPingScanReport {
-  std::string caption;
-  std::string startLabel, startHost, endLabel, endHost;
-  std::string timeoutLabel, delayLabel, packetSizeLabel;
-  CPingScanSettings settings;
-  std::string maximumLabel, minimumLabel, averageLabel, lossLabel, lostCountLabel;
-  CPingReadouts readouts;
-  std::string listText;
-};
-std::string FormatPingScanReport(const CPingScanReport& report);

@@ -1,23 +1,25 @@
 #pragma once
 // One exchange with a TCP text service: connect, send a request, read until the server
-// closes, and hand back the text with CR LF line ends.
+// closes, and hand the text on as it arrives, with CR LF line ends.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/Result.h"
+
 class CStopSignal;
+class IRunListener;
 
 // Answers longer than this end the read as if the server had closed: a service that never
 // stops talking must not take all memory.
 inline constexpr size_t kMaxTextAnswer = 16 * 1024 * 1024;
 
-struct CTextAnswer {
-  bool connected = false;
-  std::string text;  // what arrived before the close, a failure or a stop
-};
-
 // Connects to `host`:`port`, sends `request` unless it is empty, and reads in chunks of at
-// most 512 bytes. A failed send gives an empty text.
-CTextAnswer AskTextService(const CStopSignal& stop, const std::string& host, uint16_t port,
-                           const std::string& request, size_t maxBytes = kMaxTextAnswer);
+// most 512 bytes; what is already there is handed to `listener.OnText` together, so a slow
+// server's text shows as it comes. Failed with "연결할 수 없음: <host>" when no connection
+// was made; Stopped when a stop ended it after the connection; Ok otherwise (also when the
+// send failed, which ends the exchange without output).
+CResult ExchangeText(const CStopSignal& stop, const std::string& host, uint16_t port,
+                     const std::string& request, IRunListener& listener,
+                     size_t maxBytes = kMaxTextAnswer);

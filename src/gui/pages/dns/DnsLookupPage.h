@@ -2,29 +2,21 @@
 // DNS lookup: the platform resolver's view of a host, or one query of a chosen record type to
 // a chosen name server, shown as a report.
 
-#include <string>
-
 #include "net/dns/DnsResolver.h"
+#include "tools/dns/DnsLookup.h"
 #include "view/PageLayout.h"
-#include "view/PageSettings.h"
-#include "view/ToolPage.h"
+#include "view/ToolPageOf.h"
 
 class COXHistoryCombo;
 class CResultEdit;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 
-class CDnsLookupPage : public CToolPage {
+class CDnsLookupPage : public CToolPageOf<CDnsLookupTool> {
   Q_OBJECT
  public:
-  static constexpr unsigned kTemplateId = 5009;
-
   explicit CDnsLookupPage(QWidget* parent = nullptr);
   ~CDnsLookupPage() override;
-
-  bool GetResults(std::string& results) override;
-  bool SaveSettings() override;
 
   void OnGo();
   void OnClear();
@@ -32,21 +24,22 @@ class CDnsLookupPage : public CToolPage {
  protected:
   // Also cancels the resolver's query.
   void OnStop() override;
+  QWidget* InputControl(const std::string& name) override;
+  // The report shows what the controls hold now.
+  Input ReportInput() const override;
+  Settings ReportSettings() const override;
+  // A failed platform lookup beeps before its message.
+  void ShowRunFailure(const CResult& result) override;
 
  private:
   void OnSearchTypeChanged(int row);
-  void StartPlatformLookup(const std::string& host);
-  void StartDnsQuery(const std::string& host, const std::string& server, int row, bool verbose);
 
   COXHistoryCombo* m_hostCombo;    // 1029
-  QComboBox* m_typeList;           // 1096
   COXHistoryCombo* m_serverCombo;  // 1097
-  QCheckBox* m_verboseBox;         // 1098
+  QComboBox* m_typeList;           // 1096
   QLabel* m_hostLabel;             // 1064
-  QLabel* m_typeLabel;             // 1099
   QLabel* m_serverLabel;           // 1076
   CResultEdit* m_resultEdit;       // 1012
   CRunButtons m_buttons;
-  CPageSettings m_settings;
   CDnsResolver m_resolver;  // name servers discovered once, with the page
 };

@@ -1,28 +1,26 @@
 #pragma once
 // Finger: asks a finger server (TCP 79) about a user and shows the whole answer.
 
-#include <string>
-
-#include "TextServicePage.h"
+#include "tools/textservice/TextServiceTools.h"
 #include "view/PageLayout.h"
+#include "view/ToolPageOf.h"
 
 class COXHistoryCombo;
 class CResultEdit;
 class QLabel;
 class QLineEdit;
 
-class CFingerPage : public CTextServicePage {
+class CFingerPage : public CToolPageOf<CFingerTool> {
   Q_OBJECT
  public:
-  static constexpr unsigned kTemplateId = 5003;
-
   explicit CFingerPage(QWidget* parent = nullptr);
-
-  bool GetResults(std::string& results) override;
-  bool SaveSettings() override;
+  ~CFingerPage() override;
 
   void OnGo();
   void OnClear();
+
+ protected:
+  void SaveHistories() override;
 
  private:
   COXHistoryCombo* m_hostCombo;  // 1019
@@ -31,9 +29,4 @@ class CFingerPage : public CTextServicePage {
   QLabel* m_userLabel;           // 1110
   CResultEdit* m_resultEdit;     // 1005
   CRunButtons m_buttons;
-
-  // The last run's inputs, for the report.
-  std::string m_strQuery;
-  std::string m_strUser;
-  std::string m_strHost;
 };

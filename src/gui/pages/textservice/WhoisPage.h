@@ -1,28 +1,27 @@
 #pragma once
 // Whois: asks a whois server (TCP 43) about a domain or handle and shows the whole answer.
 
-#include <string>
-
-#include "TextServicePage.h"
+#include "tools/textservice/TextServiceTools.h"
 #include "view/PageLayout.h"
+#include "view/ToolPageOf.h"
 
 class COXHistoryCombo;
 class CResultEdit;
 class QLabel;
 class QLineEdit;
 
-class CWhoisPage : public CTextServicePage {
+class CWhoisPage : public CToolPageOf<CWhoisTool> {
   Q_OBJECT
  public:
-  static constexpr unsigned kTemplateId = 5004;
-
   explicit CWhoisPage(QWidget* parent = nullptr);
-
-  bool GetResults(std::string& results) override;
-  bool SaveSettings() override;
+  ~CWhoisPage() override;
 
   void OnGo();
   void OnClear();
+
+ protected:
+  QWidget* InputControl(const std::string& name) override;
+  void SaveHistories() override;
 
  private:
   COXHistoryCombo* m_domainCombo;  // 1019
@@ -33,10 +32,4 @@ class CWhoisPage : public CTextServicePage {
   QLabel* m_serverLabel;           // 1075
   CResultEdit* m_resultEdit;       // 1005
   CRunButtons m_buttons;
-
-  // The last run's inputs, for the report.
-  std::string m_strUser;
-  std::string m_strHost;
-  std::string m_strServer;
-  std::string m_strQuery;
 };

@@ -1,0 +1,9 @@
+#pragma once
+// Just enough JSON writing for morvane-cli --json.
+
+#include <string>
+#include <string_view>
+
+// `text` as a JSON string literal. Bytes that are not valid UTF-8 (server output may be
+// anything) become U+FFFD; control characters are escaped.
+std::string JsonString(std::string_view text);

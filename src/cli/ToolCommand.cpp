@@ -1,0 +1,239 @@
+#include "ToolCommand.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "CliCommon.h"
+#include "InterruptStops.h"
+#include "Json.h"
+#include "core/StopSignal.h"
+#include "core/TextHelpers.h"
+
+namespace {
+
+const COption kCrLfOption{"crlf", "", "keep CR LF line ends in the report"};
+const COption kJsonOption{"json", "",
+                          "print one JSON document: inputs, settings, rows, read-outs, messages "
+                          "and the report"};
+const COption kHelpOption{"help", "", "show this help"};
+
+bool IsOperand(const CInputSpec& input) { return input.cliOption == nullptr && !input.derived; }
+
+std::vector<COption> Options(const CToolDescriptor& tool) {
+  std::vector<COption> options;
+  for (const CInputSpec& input : tool.inputs) {
+    if (input.cliOption != nullptr) options.push_back({input.cliOption, input.name, input.help});
+  }
+  for (const CSettingSpec& setting : tool.settings) {
+    std::string help = setting.help;
+    if (setting.kind == ESettingKind::kNumber) {
+      help += ", " + std::to_string(setting.minimum) + ".." + std::to_string(setting.maximum) +
+              " (default " + std::to_string(setting.defaultValue) + ")";
+    }
+    options.push_back({OptionName(setting.name),
+                       setting.kind == ESettingKind::kFlag ? "" : setting.valueName, help});
+  }
+  options.push_back(kCrLfOption);
+  options.push_back(kJsonOption);
+  options.push_back(kHelpOption);
+  return options;
+}
+
+std::string Operands(const CToolDescriptor& tool) {
+  std::string operands;
+  for (const CInputSpec& input : tool.inputs) {
+    if (IsOperand(input)) operands += std::string(operands.empty() ? "" : " ") + input.name;
+  }
+  return operands;
+}
+
+std::string Synopsis(const CToolDescriptor& tool) { return "[options] " + Operands(tool); }
+
+int UsageError(const CToolDescriptor& tool, const std::string& error) {
+  std::fprintf(stderr, "morvane-cli %s: %s\n", tool.identity.cliName, error.c_str());
+  return kExitUsage;
+}
+
+std::optional<uint32_t> ParseDecimal(const std::string& text) {
+  uint32_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+// The settings from their defaults and the options given; false with the reason on a value
+// the setting does not take.
+bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettingValues& values,
+                  std::string& error) {
+  values = tool.DefaultSettings();
+  for (size_t i = 0; i < tool.settings.size(); ++i) {
+    const CSettingSpec& setting = tool.settings[i];
+    const std::string option = OptionName(setting.name);
+    if (!args.Has(option)) continue;
+    if (setting.kind == ESettingKind::kFlag) {
+      values[i] = 1;
+      continue;
+    }
+    const std::string text = args.Value(option);
+    std::optional<uint32_t> value = setting.parseOption != nullptr ? setting.parseOption(text)
+                                                                   : ParseDecimal(text);
+    if (!value || *value < setting.minimum || *value > setting.maximum) {
+      error = "--" + option + (setting.parseOption != nullptr
+                                   ? std::string(" takes ") + setting.help
+                                   : " takes a number from " + std::to_string(setting.minimum) +
+                                         " to " + std::to_string(setting.maximum));
+      return false;
+    }
+    values[i] = *value;
+  }
+  return true;
+}
+
+// Prints each row as it comes (cells each followed by a TAB, as in the report's list) unless
+// the output is JSON, and keeps everything for the report.
+class CCommandListener final : public CRecordingListener {
+ public:
+  CCommandListener(bool printRows, const char* lineEnd)
+      : m_printRows(printRows), m_lineEnd(lineEnd) {}
+
+  void OnRow(const std::vector<std::string>& cells) override {
+    CRecordingListener::OnRow(cells);
+    if (!m_printRows) return;
+    std::string line;
+    for (const auto& cell : cells) line += cell + "\t";
+    line += m_lineEnd;
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  bool m_printRows;
+  const char* m_lineEnd;
+};
+
+const char* StatusName(EStatus status) {
+  switch (status) {
+    case EStatus::kOk:
+      return "ok";
+    case EStatus::kStopped:
+      return "stopped";
+    case EStatus::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
+
+std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs,
+                         const CSettingValues& settings, const CRunOutput& output,
+                         const CResult& result, const std::string& report) {
+  std::string json = "{\"tool\":" + JsonString(tool.identity.cliName) + ",\"inputs\":{";
+  for (size_t i = 0; i < tool.inputs.size(); ++i) {
+    json += (i > 0 ? "," : "") + JsonString(tool.inputs[i].name) + ":" + JsonString(inputs[i]);
+  }
+  json += "},\"settings\":{";
+  for (size_t i = 0; i < tool.settings.size(); ++i) {
+    json += (i > 0 ? "," : "") + JsonString(tool.settings[i].name) + ":" +
+            std::to_string(settings[i]);
+  }
+  json += "},\"rows\":[";
+  for (size_t r = 0; r < output.rows.size(); ++r) {
+    json += r > 0 ? ",{" : "{";
+    const auto& cells = output.rows[r];
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const std::string column = c < tool.columns.size() ? tool.columns[c] : std::to_string(c);
+      json += (c > 0 ? "," : "") + JsonString(TrimBlanks(column)) + ":" + JsonString(cells[c]);
+    }
+    json += "}";
+  }
+  json += "],\"readouts\":{";
+  for (size_t i = 0; i < output.readouts.size(); ++i) {
+    json += (i > 0 ? "," : "") + JsonString(output.readouts[i].name) + ":" +
+            JsonString(output.readouts[i].text);
+  }
+  json += "},\"status\":" + JsonString(output.status) + ",\"messages\":[";
+  std::vector<std::string> messages = output.messages;
+  if (const std::string text = result.Text(); !text.empty()) messages.push_back(text);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    json += (i > 0 ? "," : "") + JsonString(messages[i]);
+  }
+  json += "],\"result\":" + JsonString(StatusName(result.status)) +
+          ",\"report\":" + JsonString(report) + "}\n";
+  return json;
+}
+
+}  // namespace
+
+void PrintToolHelp(const CToolDescriptor& tool) {
+  std::printf("usage: morvane-cli %s %s\n%s\n", tool.identity.cliName, Synopsis(tool).c_str(),
+              tool.identity.summary);
+  auto line = [](const std::string& left, const std::string& help) {
+    std::printf("  %-22s %s\n", left.c_str(), help.c_str());
+  };
+  bool anyOperand = false;
+  for (const CInputSpec& input : tool.inputs) {
+    if (!IsOperand(input)) continue;
+    if (!anyOperand) std::printf("\noperands:\n");
+    anyOperand = true;
+    line(input.name, input.help);
+  }
+  std::printf("\noptions:\n");
+  for (const COption& option : Options(tool)) {
+    line("--" + option.name + (option.valueName.empty() ? "" : " " + option.valueName),
+         option.help);
+  }
+}
+
+int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& arguments) {
+  CCommandArgs args;
+  std::string error;
+  if (!args.Parse(arguments, Options(tool), error)) return UsageError(tool, error);
+  if (args.Has(kHelpOption.name)) {
+    PrintToolHelp(tool);
+    return kExitOk;
+  }
+  CSettingValues settings;
+  if (!ReadSettings(tool, args, settings, error)) return UsageError(tool, error);
+
+  CInputValues inputs;
+  size_t operand = 0;
+  for (const CInputSpec& input : tool.inputs) {
+    if (input.derived) {
+      inputs.emplace_back();
+    } else if (input.cliOption != nullptr) {
+      inputs.push_back(args.Has(input.cliOption)
+                           ? args.Value(input.cliOption)
+                           : (input.cliDefault != nullptr ? input.cliDefault() : std::string()));
+    } else {
+      inputs.push_back(operand < args.Positional().size() ? args.Positional()[operand] : "");
+      ++operand;
+    }
+  }
+  if (args.Positional().size() > operand) return UsageError(tool, "too many arguments");
+
+  const bool json = args.Has(kJsonOption.name);
+  const bool crlf = args.Has(kCrLfOption.name);
+  CCommandListener listener(!json, crlf ? "\r\n" : "\n");
+  CStopSignal stop;
+  CResult result;
+  {
+    const CInterruptStops interrupt(stop);
+    result = tool.runWithSystemServices(inputs, settings, stop, listener);
+  }
+  // A check that refuses without a message: nothing was given to work on.
+  if (result.IsFailed() && result.Text().empty() && !listener.Output().HasOutput()) {
+    return UsageError(tool, "nothing to look up: give " + Operands(tool) + " (see --help)");
+  }
+  const CRunOutput& output = listener.Output();
+  const bool withReport = !result.IsFailed() || output.HasOutput();
+  const std::string report = withReport ? tool.report(inputs, settings, output) : std::string();
+  if (const std::string message = result.Text(); !message.empty()) PrintMessage(message);
+  if (json) {
+    const std::string document = JsonDocument(tool, inputs, settings, output, result, report);
+    std::fwrite(document.data(), 1, document.size(), stdout);
+    std::fflush(stdout);
+  } else if (withReport) {
+    PrintReport(args, report);
+  }
+  return result.IsFailed() ? kExitFailure : kExitOk;
+}

@@ -1,0 +1,21 @@
+#include "RunListener.h"
+
+const std::string& CRunOutput::Readout(const std::string& name,
+                                       const std::string& fallback) const {
+  for (const CReadout& readout : readouts) {
+    if (readout.name == name) return readout.text;
+  }
+  return fallback;
+}
+
+void CRecordingListener::OnReadout(const std::string& name, const std::string& text,
+                                   EReadoutColor color) {
+  for (CReadout& readout : m_output.readouts) {
+    if (readout.name == name) {
+      readout.text = text;
+      readout.color = color;
+      return;
+    }
+  }
+  m_output.readouts.push_back({name, text, color});
+}

@@ -1,0 +1,60 @@
+#pragma once
+// How a run reports while it goes: the page puts each piece into its widgets, the command
+// line prints it or keeps it for the report, tests record it. Every text is made by the run.
+
+#include <string>
+#include <vector>
+
+// Colours of a read-out; kDefault is white on black.
+enum class EReadoutColor { kDefault, kYellow, kGreen, kRed };
+
+class IRunListener {
+ public:
+  virtual ~IRunListener() = default;
+  // A new row of the result list, every column's text.
+  virtual void OnRow(const std::vector<std::string>& cells) = 0;
+  // Text to append to the result text, as it arrives (CR LF line ends).
+  virtual void OnText(const std::string& text) = 0;
+  // The read-out `name` now shows `text` in `color`.
+  virtual void OnReadout(const std::string& name, const std::string& text,
+                         EReadoutColor color) = 0;
+  // A status line (replaces the previous one).
+  virtual void OnStatus(const std::string& text) = 0;
+  // A message for the user that does not end the run (a run's end is its result).
+  virtual void OnMessage(const std::string& text) = 0;
+};
+
+struct CReadout {
+  std::string name;
+  std::string text;
+  EReadoutColor color = EReadoutColor::kDefault;
+};
+
+// Everything a run reported, as the report and the command line need it.
+struct CRunOutput {
+  std::vector<std::vector<std::string>> rows;
+  std::string text;
+  std::vector<CReadout> readouts;  // in the order first reported
+  std::string status;
+  std::vector<std::string> messages;
+
+  // The text of read-out `name`, or `fallback` when it was never reported.
+  const std::string& Readout(const std::string& name, const std::string& fallback) const;
+  bool HasOutput() const { return !rows.empty() || !text.empty(); }
+};
+
+// Keeps what a run reports in a CRunOutput.
+class CRecordingListener : public IRunListener {
+ public:
+  void OnRow(const std::vector<std::string>& cells) override { m_output.rows.push_back(cells); }
+  void OnText(const std::string& text) override { m_output.text += text; }
+  void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override;
+  void OnStatus(const std::string& text) override { m_output.status = text; }
+  void OnMessage(const std::string& text) override { m_output.messages.push_back(text); }
+
+  const CRunOutput& Output() const { return m_output; }
+  CRunOutput& Output() { return m_output; }
+
+ private:
+  CRunOutput m_output;
+};

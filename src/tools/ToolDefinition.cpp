@@ -1,0 +1,33 @@
+#include "ToolDefinition.h"
+
+#include <cctype>
+
+std::string OptionName(std::string_view settingName) {
+  std::string option;
+  const auto isUpper = [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < settingName.size(); ++i) {
+    const char c = settingName[i];
+    // A word starts at a capital after a small letter, or at the last capital of a run of
+    // capitals that a small letter follows ("NSLookup": "NS", "Lookup").
+    const bool startsWord =
+        i > 0 && isUpper(c) &&
+        (!isUpper(settingName[i - 1]) ||
+         (i + 1 < settingName.size() && !isUpper(settingName[i + 1])));
+    if (startsWord) option += '-';
+    option += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return option;
+}
+
+CSettingValues CToolDescriptor::DefaultSettings() const {
+  CSettingValues values;
+  for (const CSettingSpec& spec : settings) values.push_back(spec.defaultValue);
+  return values;
+}
+
+const CSettingSpec* CToolDescriptor::Setting(std::string_view name) const {
+  for (const CSettingSpec& spec : settings) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}

@@ -1,0 +1,215 @@
+#pragma once
+// A tool declared once: who it is (ids, settings section, command-line name), its inputs,
+// its settings (stored name, default, range, control, option and help), its input check,
+// its run and its report. The page, the command line, the manual and the tests all read the
+// same declaration; ToolRegistry lists the tools in tab order.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "RunListener.h"
+#include "core/Result.h"
+
+class CStopSignal;
+
+struct CToolIdentity {
+  unsigned templateId;  // caption string and icon; the page's dialog id
+  unsigned commandId;   // "창(&W)" menu and toolbar command
+  const char* section;  // settings section, "" when the tool stores no values
+  const char* cliName;  // morvane-cli TOOL
+  const char* summary;  // one line for morvane-cli's tool list
+  bool needsMib = false;
+};
+
+// An input of a run: what the user types (a host, a user, a server...).
+struct CInputSpec {
+  const char* name;       // "HOST", shown in usage and JSON
+  std::string labelKey;   // UI text of its label on the page, used by the report
+  const char* cliOption;  // "server" for --server; nullptr: a positional operand
+  const char* help;       // what forms it takes
+  bool derived = false;   // filled by the check from the other inputs, never typed
+  // The command line's value when the option is not given (nullptr: empty).
+  std::string (*cliDefault)() = nullptr;
+};
+
+// A coloured read-out of the page (statistics).
+struct CReadoutSpec {
+  const char* name;       // as the run reports it
+  std::string labelKey;   // UI text of its label
+  const char* controlId;  // object name of the display
+  std::string initialText;
+  EReadoutColor initialColor;
+};
+
+enum class ESettingKind {
+  kNumber,  // a number field with a range
+  kFlag,    // on/off: a check box or a toggle button (see control)
+  kChoice,  // a row of a fixed list
+};
+
+enum class ESettingControl { kNumberField, kCheckBox, kToggleButton, kList };
+
+// A stored setting: a 4-byte value in the tool's section.
+struct CSettingSpec {
+  const char* name;  // stored value name, "NumPings"; the option is its kebab case
+  ESettingKind kind;
+  ESettingControl control;
+  const char* controlId;  // the control's dialog id, its object name on the page
+  uint32_t defaultValue;
+  uint32_t minimum = 0;  // kNumber: the range the field accepts
+  uint32_t maximum = 1;
+  std::string labelKey = {};        // UI text of its label (or the check box's own text)
+  const char* valueName = nullptr;  // the option's value, "COUNT"; nullptr for flags
+  const char* help = "";
+  // kChoice: the list's rows; and how option text becomes a row (nullptr: a row number).
+  std::vector<std::string> (*choices)() = nullptr;
+  std::optional<uint32_t> (*parseOption)(std::string_view text) = nullptr;
+};
+
+// "NumPings" -> "num-pings", "NSLookup" -> "ns-lookup".
+std::string OptionName(std::string_view settingName);
+
+// Settings values in the order of their specs.
+using CSettingValues = std::vector<uint32_t>;
+// Input texts in the order of their specs.
+using CInputValues = std::vector<std::string>;
+
+// What the command line, the page framework and the registry need of a tool, without its
+// types: inputs and settings travel as texts and values in spec order.
+struct CToolDescriptor {
+  CToolIdentity identity;
+  std::vector<CInputSpec> inputs;
+  std::vector<CSettingSpec> settings;
+  std::vector<std::string> columns;  // result list headings; empty without a list
+  std::vector<CReadoutSpec> readouts;
+  // Normalises the inputs in place; Ok, or the message to show. A failure without any text
+  // means there is nothing to do (the page then does nothing).
+  std::function<CResult(CInputValues&, const CSettingValues&)> check;
+  // Check, then run with the system's services.
+  std::function<CResult(CInputValues&, const CSettingValues&, CStopSignal&, IRunListener&)>
+      runWithSystemServices;
+  std::function<std::string(const CInputValues&, const CSettingValues&, const CRunOutput&)>
+      report;
+
+  CSettingValues DefaultSettings() const;
+  // The spec of setting `name`; nullptr when there is none.
+  const CSettingSpec* Setting(std::string_view name) const;
+};
+
+// Binds a spec to a field of a tool's settings struct.
+template <class TSettings>
+struct CSettingField {
+  CSettingSpec spec;
+  std::variant<uint32_t TSettings::*, bool TSettings::*, int TSettings::*> field;
+
+  uint32_t Get(const TSettings& settings) const {
+    return std::visit([&](auto member) { return static_cast<uint32_t>(settings.*member); },
+                      field);
+  }
+  void Set(TSettings& settings, uint32_t value) const {
+    std::visit(
+        [&](auto member) {
+          using TValue = std::remove_reference_t<decltype(settings.*member)>;
+          if constexpr (std::is_same_v<TValue, bool>) {
+            settings.*member = value != 0;
+          } else {
+            settings.*member = static_cast<TValue>(value);
+          }
+        },
+        field);
+  }
+};
+
+template <class TInput>
+struct CInputField {
+  CInputSpec spec;
+  std::string TInput::*field;
+};
+
+// A tool's typed declaration: a struct with
+//   using Input, Settings, Services (what the run needs), SystemServices (owns the system's
+//   services for one run, constructed from the run's CStopSignal&, Services Get());
+//   static const CToolIdentity kIdentity;
+//   static std::vector<CInputField<Input>> Inputs();
+//   static std::vector<CSettingField<Settings>> SettingFields();
+//   static std::vector<std::string> Columns();
+//   static std::vector<CReadoutSpec> Readouts();
+//   static CResult Check(Input&, const Settings&);
+//   static CResult Run(const Input&, const Settings&, Services&, const CStopSignal&,
+//                      IRunListener&);
+//   static std::string Report(const Input&, const Settings&, const CRunOutput&);
+template <class TTool>
+class CToolTypes {
+ public:
+  using Input = typename TTool::Input;
+  using Settings = typename TTool::Settings;
+
+  static Settings SettingsFrom(const CSettingValues& values) {
+    Settings settings{};
+    const auto fields = TTool::SettingFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i].Set(settings, i < values.size() ? values[i] : fields[i].spec.defaultValue);
+    }
+    return settings;
+  }
+  static CSettingValues ValuesOf(const Settings& settings) {
+    CSettingValues values;
+    for (const auto& field : TTool::SettingFields()) values.push_back(field.Get(settings));
+    return values;
+  }
+  static Input InputFrom(const CInputValues& texts) {
+    Input input{};
+    const auto fields = TTool::Inputs();
+    for (size_t i = 0; i < fields.size() && i < texts.size(); ++i) {
+      input.*(fields[i].field) = texts[i];
+    }
+    return input;
+  }
+  static CInputValues TextsOf(const Input& input) {
+    CInputValues texts;
+    for (const auto& field : TTool::Inputs()) texts.push_back(input.*(field.field));
+    return texts;
+  }
+
+  static CToolDescriptor Describe() {
+    CToolDescriptor descriptor{TTool::kIdentity, {}, {}, TTool::Columns(), TTool::Readouts(),
+                               {}, {}, {}};
+    for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.spec);
+    for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.spec);
+    descriptor.check = [](CInputValues& texts, const CSettingValues& values) {
+      Input input = InputFrom(texts);
+      const CResult result = TTool::Check(input, SettingsFrom(values));
+      texts = TextsOf(input);
+      return result;
+    };
+    descriptor.runWithSystemServices = [](CInputValues& texts, const CSettingValues& values,
+                                          CStopSignal& stop, IRunListener& listener) {
+      Input input = InputFrom(texts);
+      const Settings settings = SettingsFrom(values);
+      CResult result = TTool::Check(input, settings);
+      texts = TextsOf(input);
+      if (!result.IsOk()) return result;
+      typename TTool::SystemServices system(stop);
+      auto services = system.Get();
+      return TTool::Run(input, settings, services, stop, listener);
+    };
+    descriptor.report = [](const CInputValues& texts, const CSettingValues& values,
+                           const CRunOutput& output) {
+      return TTool::Report(InputFrom(texts), SettingsFrom(values), output);
+    };
+    return descriptor;
+  }
+};
+
+// For tools whose run makes its own sockets and needs no shared service.
+struct CNoServices {};
+struct CNoSystemServices {
+  explicit CNoSystemServices(CStopSignal& /*stop*/) {}
+  CNoServices Get() { return {}; }
+};

@@ -1,0 +1,87 @@
+#include "TextServiceTools.h"
+
+#include "TextQuery.h"
+#include "TextServiceClient.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+#include "core/TextHelpers.h"
+
+const CToolIdentity CFingerTool::kIdentity{ids::kCaptionFinger, ids::kCommandFinger, "",
+                                           "finger",
+                                           "asks a finger server (TCP 79) about a user"};
+
+std::vector<CInputField<CFingerTool::Input>> CFingerTool::Inputs() {
+  return {
+      {{"QUERY", "5003.1064", nullptr,
+        "user@host, @host (everyone on host), or \"Name <user@host>\"; a bare word is a host"},
+       &Input::query},
+      {{"USER", "5003.1110", "user", "user name, when QUERY names none"}, &Input::user},
+      {{"HOST", "5003.1064", nullptr, "", true}, &Input::host},
+  };
+}
+
+CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
+  const CQueryParts parts = SplitFingerQuery(input.query, input.user);
+  input.user = parts.user;
+  input.host = parts.host;
+  input.query = parts.query;
+  if (input.user.empty() && input.host.empty()) return CResult::Failed(0);
+  return CResult::Ok();
+}
+
+CResult CFingerTool::Run(const Input& input, const Settings& /*settings*/,
+                         Services& /*services*/, const CStopSignal& stop,
+                         IRunListener& listener) {
+  return ExchangeText(stop, FingerTarget(input.host), kFingerPort, QueryLine(input.user),
+                      listener);
+}
+
+std::string CFingerTool::Report(const Input& input, const Settings& /*settings*/,
+                                const CRunOutput& output) {
+  return FormatFingerReport({LoadString(ids::kCaptionFinger), input.query, UiText("5003.1064"),
+                             input.host, UiText("5003.1110"), input.user, output.text});
+}
+
+const CToolIdentity CWhoisTool::kIdentity{ids::kCaptionWhois, ids::kCommandWhois, "", "whois",
+                                          "asks a whois server (TCP 43) about a domain"};
+
+std::vector<CInputField<CWhoisTool::Input>> CWhoisTool::Inputs() {
+  return {
+      {{"DOMAIN", "5004.1064", nullptr, "domain or handle to ask about"}, &Input::query},
+      {{"USER", "5004.1110", "user", "user or handle part of the query"}, &Input::user},
+      {{"SERVER", "5004.1075", "server", "whois server (required)"}, &Input::server},
+      {{"HOST", "5004.1064", nullptr, "", true}, &Input::host},
+  };
+}
+
+CResult CWhoisTool::Check(Input& input, const Settings& /*settings*/) {
+  const CQueryParts parts = SplitWhoisQuery(input.query, input.user);
+  input.user = parts.user;
+  input.host = parts.host;
+  input.query = parts.query;
+  input.server = TrimBlanks(input.server);
+  if (input.server.empty()) return CResult::Failed(ids::kServerMissing);
+  return CResult::Ok();
+}
+
+CResult CWhoisTool::Run(const Input& input, const Settings& /*settings*/, Services& /*services*/,
+                        const CStopSignal& stop, IRunListener& listener) {
+  return ExchangeText(stop, input.server, kWhoisPort, QueryLine(input.query), listener);
+}
+
+std::string CWhoisTool::Report(const Input& input, const Settings& /*settings*/,
+                               const CRunOutput& output) {
+  return FormatWhoisReport({LoadString(ids::kCaptionWhois), input.query, UiText("5004.1064"),
+                            input.host, UiText("5004.1110"), input.user, UiText("5004.1075"),
+                            input.server, output.text});
+}
+
+const CToolDescriptor& FingerTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CFingerTool>::Describe();
+  return descriptor;
+}
+
+const CToolDescriptor& WhoisTool() {
+  static const CToolDescriptor descriptor = CToolTypes<CWhoisTool>::Describe();
+  return descriptor;
+}
