@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "net/dns/DnsMessage.h"
+#include "tools/dns/DnsReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CDnsMessage message(std::vector<uint8_t>(data, data + size));
-  if (message.FormatReport(true).empty() || message.FormatReport(false).empty()) std::abort();
+  if (FormatDnsReport(message, true).empty() || FormatDnsReport(message, false).empty()) {
+    std::abort();
+  }
 
   for (const EDnsSection section :
        {kQuestionSection, kAnswerSection, kAuthoritySection, kAdditionalSection}) {
@@ -36,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       message.ReadTxt(record, a);
       message.ReadNull(record, a);
       message.ReadWks(record, a, n1, b);
-      message.FormatRecordData(record);
+      FormatDnsRecordData(message, record);
     }
   }
   return 0;

@@ -25,6 +25,7 @@
 #include "PeerEnvironment.h"
 #include "net/dns/DnsMessage.h"
 #include "net/dns/DnsResolver.h"
+#include "tools/dns/DnsReport.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST_P(DnsZoneTest, AnswersHoldWhatTheZoneHolds) {
     EXPECT_EQ(record.type, c.type);
     const std::string text = RecordText(message, record);
     const std::string first = text.substr(0, text.find(' '));
-    EXPECT_NE(message.FormatRecordData(record).find(first), std::string::npos)
-        << message.FormatRecordData(record);
+    EXPECT_NE(FormatDnsRecordData(message, record).find(first), std::string::npos)
+        << FormatDnsRecordData(message, record);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
 #include "tools/textservice/TextQuery.h"
-#include "tools/textservice/TextServiceClient.h"
+#include "AskText.h"
 
 namespace {
 

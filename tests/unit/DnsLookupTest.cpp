@@ -44,40 +44,40 @@ TEST(DnsLookupTest, SearchTypesFromWhatUsersType) {
 TEST(DnsLookupTest, InputChecksGiveTheirMessagesInOrder) {
   const struct {
     const char* host;
-    std::optional<int> row;
+    int row;  // -1: no row selected
     const char* server;
     unsigned message;
+    const char* input;  // the input the message concerns
     const char* normalizedHost;
   } cases[] = {
-      {"", 1, "127.0.0.4", 106, ""},  // nothing typed: refused
-      {"  ", 1, "127.0.0.4", 106, ""},
-      {"user@", 1, "127.0.0.4", 103, ""},  // nothing left of the host
-      {"zone.test", std::nullopt, "127.0.0.4", 104, "zone.test"},
-      {"zone.test", 1, "", 105, "zone.test"},
-      {"zone.test", 1, "   ", 107, "zone.test"},
-      {"zone.test", 0, "", 0, "zone.test"},  // row 0 needs no server
-      {" http://www.zone.test/a/b ", 15, "127.0.0.4", 0, "www.zone.test"},
-      {"alice@zone.test", 15, "127.0.0.4", 0, "zone.test"},
+      {"", 1, "127.0.0.4", 106, "HOST", ""},  // nothing typed: refused
+      {"  ", 1, "127.0.0.4", 106, "HOST", ""},
+      {"user@", 1, "127.0.0.4", 103, "HOST", ""},  // nothing left of the host
+      {"zone.test", -1, "127.0.0.4", 104, "SearchType", "zone.test"},
+      {"zone.test", 1, "", 105, "SERVER", "zone.test"},
+      {"zone.test", 1, "   ", 107, "SERVER", "zone.test"},
+      {"zone.test", 0, "", 0, "", "zone.test"},  // row 0 needs no server
+      {" http://www.zone.test/a/b ", 15, "127.0.0.4", 0, "", "www.zone.test"},
+      {"alice@zone.test", 15, "127.0.0.4", 0, "", "zone.test"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    std::string host = c.host;
-    std::string server = c.server;
-    EXPECT_EQ(CheckDnsLookupInput(host, c.row, server), c.message);
-    EXPECT_EQ(host, c.normalizedHost);
+    CDnsLookupTool::Input input{c.host, c.server};
+    const CResult result = CDnsLookupTool::Check(input, {false, c.row});
+    EXPECT_EQ(result.messageId, c.message);
+    EXPECT_EQ(result.IsOk(), c.message == 0);
+    EXPECT_EQ(result.detail, c.input);
+    EXPECT_EQ(input.host, c.normalizedHost);
   }
 }
 
 TEST(DnsLookupTest, ReportListsTheServerOnlyForQueries) {
-  CDnsLookupReport report{"DNS 조회",   "원격 호스트 주소:",  "zone.test",
-                          "검색 유형:", "MX - Mail Exchange", true,
-                          "DNS 서버:",  "127.0.0.4",          "RESULT\r\n"};
-  EXPECT_EQ(FormatDnsLookupReport(report),
+  CRunOutput output;
+  output.text = "RESULT\r\n";
+  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 15}, output),
             "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: MX - Mail Exchange\r\n"
             "DNS 서버: 127.0.0.4\r\n\r\n\r\nRESULT\r\n");
-  report.withServer = false;
-  report.typeText = "Use Winsock GetHostByX function";
-  EXPECT_EQ(FormatDnsLookupReport(report),
+  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 0}, output),
             "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: Use Winsock GetHostByX "
             "function\r\n\r\n\r\nRESULT\r\n");
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/dns/DnsReport.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -239,10 +241,10 @@ std::string ExpectedReport(size_t length, bool verbose) {
 TEST(DnsReportTest, ReportsTheWholeResponse) {
   ASSERT_EQ(kResponse.size(), kAdditionalEnd);
   const CDnsMessage message(kResponse);
-  EXPECT_EQ(message.FormatReport(false), ExpectedReport(kResponse.size(), false));
-  EXPECT_EQ(message.FormatReport(true), ExpectedReport(kResponse.size(), true));
+  EXPECT_EQ(FormatDnsReport(message, false), ExpectedReport(kResponse.size(), false));
+  EXPECT_EQ(FormatDnsReport(message, true), ExpectedReport(kResponse.size(), true));
   // Spelled out once, so that the pieces above are known to join as the page shows them.
-  EXPECT_EQ(message.FormatReport(false),
+  EXPECT_EQ(FormatDnsReport(message, false),
             "\n답변:\t\t이름=host.example  유형=MX, 클래스=1, TTL=3600, RDLENGTH=9\n"
             "\n인증 기록:\t이름=example  유형=NS, 클래스=1, TTL=-2, RDLENGTH=6\n"
             "\n추가 기록:\t이름=mail.example  유형=A, 클래스=1, TTL=3600, RDLENGTH=4\n");
@@ -256,15 +258,15 @@ TEST(DnsReportTest, EveryPrefixReportsOnlyWholeEntries) {
     SCOPED_TRACE(length);
     const CDnsMessage message(
         Bytes(kResponse.begin(), kResponse.begin() + static_cast<ptrdiff_t>(length)));
-    EXPECT_EQ(message.FormatReport(false), ExpectedReport(length, false));
-    EXPECT_EQ(message.FormatReport(true), ExpectedReport(length, true));
+    EXPECT_EQ(FormatDnsReport(message, false), ExpectedReport(length, false));
+    EXPECT_EQ(FormatDnsReport(message, true), ExpectedReport(length, true));
   }
 }
 
 TEST(DnsReportTest, NothingHeld) {
   const CDnsMessage none;
-  EXPECT_EQ(none.FormatReport(true), "도메인을 조회할 수 없음");
-  EXPECT_EQ(none.FormatReport(false), "도메인을 조회할 수 없음");
+  EXPECT_EQ(FormatDnsReport(none, true), "도메인을 조회할 수 없음");
+  EXPECT_EQ(FormatDnsReport(none, false), "도메인을 조회할 수 없음");
   CDnsRecordView view;
   EXPECT_EQ(none.ReadRecord(kQuestionSection, 0, view), 0);
   EXPECT_EQ(none.Count(kAnswerSection), 0u);
@@ -280,9 +282,9 @@ TEST(DnsReportTest, EmptySectionsAndHeaderFlags) {
       0x00, 0x00,  // ARCOUNT 0
   };
   const CDnsMessage message(header);
-  EXPECT_EQ(message.FormatReport(false),
+  EXPECT_EQ(FormatDnsReport(message, false),
             "\n답변:\t\t( 비어있음 )\n인증 기록:\t( 비어있음 )\n추가 기록:\t( 비어있음 )");
-  EXPECT_EQ(message.FormatReport(true),
+  EXPECT_EQ(FormatDnsReport(message, true),
             "DNS 헤더:\tID=43981, QR=0, OP 코드=15, RCODE=15\n"
             "\t\t인증 답변=아니요, 절단=예,\n"
             "\t\t순환=아니요, 순환 가능=아니요\n"
@@ -295,7 +297,7 @@ TEST(DnsReportTest, UnknownTypeAndRootOwner) {
   const CDnsMessage message(Join({Header(1, 2, 0, 0), kQuestion,
                                   Record({0xC0, kHostExample}, 99, {}),    // type 99, no data
                                   Record({0x00}, 2, {0xC0, kExample})}));  // root owner, NS
-  const std::string report = message.FormatReport(true);
+  const std::string report = FormatDnsReport(message, true);
   EXPECT_EQ(report.substr(report.find("\n답변")),
             "\n답변:\t\t이름=host.example  유형=UNKNOWN, 클래스=1, TTL=3600, RDLENGTH=0\n"
             "알 수 없는 RDATA\r\n"
@@ -314,7 +316,7 @@ TEST(DnsReportTest, UnreadableRecordEndsOnlyItsSection) {
       Record({0xC0, kHostExample}, 1, {192, 0, 2, 2}),  // readable, but after the bad one
       Record({0xC0, kExample}, 2, {0xC0, kHostExample}),
   }));
-  EXPECT_EQ(message.FormatReport(false),
+  EXPECT_EQ(FormatDnsReport(message, false),
             "\n답변:\t\t"
             "\n인증 기록:\t이름=example  유형=NS, 클래스=1, TTL=3600, RDLENGTH=2\n"
             "\n추가 기록:\t( 비어있음 )");
@@ -441,7 +443,7 @@ TEST_P(DnsRecordDataTest, FormatsTheData) {
       {Header(1, 1, 0, 0), kQuestion, Record({0xC0, kHostExample}, c.type, c.rdata), kBeyond}));
   CDnsRecordView view;
   ASSERT_EQ(message.ReadRecord(kAnswerSection, 0, view), 1);
-  EXPECT_EQ(message.FormatRecordData(view), c.text);
+  EXPECT_EQ(FormatDnsRecordData(message, view), c.text);
 }
 
 constexpr uint8_t kRdata = 42;  // the answer's RDATA offset, for pointers into it

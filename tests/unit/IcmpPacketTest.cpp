@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -23,22 +24,24 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-// An IPv4 header without options from `source` to `destination`.
-Bytes IpHeader(uint8_t protocol, std::initializer_list<uint8_t> source,
-               std::initializer_list<uint8_t> destination) {
-  Bytes header = {
-      0x45,            // version 4, IHL 5 (20 bytes)
-      0x00,            // type of service
-      0x00,     0x54,  // total length: never trusted
-      0x00,     0x00,  // identification
-      0x40,     0x00,  // flags (don't fragment), fragment offset
-      0x40,            // time to live
-      protocol,        // 1 ICMP, 17 UDP
-      0x00,     0x00,  // header checksum: not checked
+// An IPv4 header without options from `source` to `destination`. Built whole rather than
+// appended to: GCC 12 at -O3 reports a false array-bounds error on a vector insert here.
+Bytes IpHeader(uint8_t protocol, std::array<uint8_t, 4> source,
+               std::array<uint8_t, 4> destination) {
+  const auto [s0, s1, s2, s3] = source;
+  const auto [d0, d1, d2, d3] = destination;
+  return {
+      0x45,                    // version 4, IHL 5 (20 bytes)
+      0x00,                    // type of service
+      0x00,     0x54,          // total length: never trusted
+      0x00,     0x00,          // identification
+      0x40,     0x00,          // flags (don't fragment), fragment offset
+      0x40,                    // time to live
+      protocol,                // 1 ICMP, 17 UDP
+      0x00,     0x00,          // header checksum: not checked
+      s0,       s1,   s2, s3,  // source address
+      d0,       d1,   d2, d3,  // destination address
   };
-  header.insert(header.end(), source);
-  header.insert(header.end(), destination);
-  return header;
 }
 
 // Router at 192.0.2.254, us at 192.0.2.1, the destination at 198.51.100.1.

@@ -124,21 +124,50 @@ class CFakeNames final : public IHostNames {
   }
 };
 
-class CRecorder final : public IIcmpRunListener {
+// Keeps what a run reports, and each request's five read-outs as one snapshot.
+class CRecorder final : public CRecordingListener {
  public:
   std::vector<Row> rows;
   std::vector<CPingReadouts> readouts;
-  std::vector<std::string> messages;
   std::function<void()> onRow;
 
   void OnRow(const Row& cells) override {
+    CRecordingListener::OnRow(cells);
     rows.push_back(cells);
     if (onRow) onRow();
   }
-  void OnReadouts(const CPingReadouts& r) override { readouts.push_back(r); }
-  void OnMessage(const std::string& text) override { messages.push_back(text); }
-  bool Untouched() const { return rows.empty() && readouts.empty() && messages.empty(); }
+  void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override {
+    CRecordingListener::OnReadout(name, text, color);
+    const auto value = [this](const char* readout) { return Output().Readout(readout, ""); };
+    // The lost count comes last of the five.
+    if (name != kReadoutLostCount) return;
+    readouts.push_back({value(kReadoutMaximum), value(kReadoutMinimum), value(kReadoutAverage),
+                        value(kReadoutLoss), text, color == EReadoutColor::kRed});
+  }
+  bool Untouched() const { return rows.empty() && readouts.empty() && Output().messages.empty(); }
 };
+
+using CPingSettings = CPingTool::Settings;
+using CTraceSettings = CTraceRouteTool::Settings;
+using CPingScanSettings = CPingScanTool::Settings;
+
+// The runs with the fakes as their services.
+CResult RunPing(const std::string& host, const CPingSettings& settings, IIcmpEcho& echo,
+                IHostNames& names, const CStopSignal& stop, IRunListener& listener) {
+  CIcmpServices services{echo, names};
+  return CPingTool::Run({host}, settings, services, stop, listener);
+}
+CResult RunTraceRoute(const std::string& host, const CTraceSettings& settings, IIcmpEcho& echo,
+                      IHostNames& names, const CStopSignal& stop, IRunListener& listener) {
+  CIcmpServices services{echo, names};
+  return CTraceRouteTool::Run({host}, settings, services, stop, listener);
+}
+CResult RunPingScan(const std::string& start, const std::string& end,
+                    const CPingScanSettings& settings, IIcmpEcho& echo, IHostNames& names,
+                    const CStopSignal& stop, IRunListener& listener) {
+  CIcmpServices services{echo, names};
+  return CPingScanTool::Run({start, end}, settings, services, stop, listener);
+}
 
 // Read-outs as comparable texts, the colour last.
 std::vector<std::string> Texts(const CPingReadouts& r) {
@@ -151,18 +180,19 @@ struct CRunFakes {
   CFakeNames names;
   CStopSignal stop;
   CRecorder recorder;
+  CResult result;
 };
 
 class IcmpRunTest : public testing::Test, protected CRunFakes {
  protected:
   void Ping(const std::string& host, const CPingSettings& settings) {
-    RunPing(host, settings, echo, names, stop, recorder);
+    result = RunPing(host, settings, echo, names, stop, recorder);
   }
   void Trace(const std::string& host, const CTraceSettings& settings) {
-    RunTraceRoute(host, settings, echo, names, stop, recorder);
+    result = RunTraceRoute(host, settings, echo, names, stop, recorder);
   }
   void Scan(const std::string& start, const std::string& end, const CPingScanSettings& settings) {
-    RunPingScan(start, end, settings, echo, names, stop, recorder);
+    result = RunPingScan(start, end, settings, echo, names, stop, recorder);
   }
 };
 
@@ -171,19 +201,19 @@ using TraceRunTest = IcmpRunTest;
 using PingScanRunTest = IcmpRunTest;
 
 CPingSettings PingSettings(uint32_t numPings) {
-  CPingSettings settings;
+  CPingSettings settings = CToolTypes<CPingTool>::SettingsFrom({});
   settings.numPings = numPings;
   settings.delay = 1;
   return settings;
 }
 CTraceSettings TraceSettings(uint32_t maxHops) {
-  CTraceSettings settings;
+  CTraceSettings settings = CToolTypes<CTraceRouteTool>::SettingsFrom({});
   settings.maxHops = maxHops;
   settings.delay = 0;
   return settings;
 }
 CPingScanSettings ScanSettings() {
-  CPingScanSettings settings;
+  CPingScanSettings settings = CToolTypes<CPingScanTool>::SettingsFrom({});
   settings.delay = 0;
   return settings;
 }
@@ -222,11 +252,11 @@ TEST(PingStatisticsTest, ClearedReadoutsAreWhatNoRequestShows) {
 
 TEST(IcmpColumnsTest, HeadingsComeFromTheStringTable) {
   const Row four{" # ", "IP 주소", "호스트 이름", "응답 시간"};
-  EXPECT_EQ(PingColumns(), four);
-  EXPECT_EQ(TraceColumns(), four);
+  EXPECT_EQ(CPingTool::Columns(), four);
+  EXPECT_EQ(CTraceRouteTool::Columns(), four);
   Row five = four;
   five.push_back("응답 주소");
-  EXPECT_EQ(PingScanColumns(), five);
+  EXPECT_EQ(CPingScanTool::Columns(), five);
 }
 
 // --- ping -----------------------------------------------------------------------------
@@ -255,7 +285,7 @@ TEST_F(PingRunTest, SendsEachRequestAsSetAndListsEveryReply) {
   EXPECT_EQ(Texts(recorder.readouts.back()),
             (std::vector<std::string>{" 12 ms", "  4 ms", "  8 ms", " 0 %", "0", "green"}));
   EXPECT_TRUE(names.reversed.empty());  // "NSLookup" off
-  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_TRUE(result.IsOk());
   EXPECT_EQ(echo.opens, 1);
   EXPECT_EQ(echo.closes, 1);
 }
@@ -483,8 +513,10 @@ TEST_F(PingScanRunTest, UnresolvableStartOrEndIsTold) {
        {CCase{"nowhere.example", "192.0.2.1", 119}, CCase{"192.0.2.1", "nowhere.example", 120}}) {
     SCOPED_TRACE(c.message);
     CRunFakes f;
-    RunPingScan(c.start, c.end, ScanSettings(), f.echo, f.names, f.stop, f.recorder);
-    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{LoadString(c.message)});
+    const CResult failure =
+        RunPingScan(c.start, c.end, ScanSettings(), f.echo, f.names, f.stop, f.recorder);
+    EXPECT_TRUE(failure.IsFailed());
+    EXPECT_EQ(failure.Text(), LoadString(c.message));
     EXPECT_EQ(f.echo.opens, 0);
     EXPECT_TRUE(f.echo.sent.empty());
     EXPECT_TRUE(f.recorder.rows.empty());
@@ -504,28 +536,29 @@ TEST_F(PingScanRunTest, StoppedDuringAnEchoListsNothingMore) {
 
 struct CToolRun {
   const char* tool;
-  std::function<void(CRunFakes&)> run;
+  std::function<CResult(CRunFakes&)> run;
 };
 
 CToolRun PingRun(std::string host, uint32_t delay = 1) {
   return {"ping", [host, delay](CRunFakes& f) {
             CPingSettings settings = PingSettings(2);
             settings.delay = delay;
-            RunPing(host, settings, f.echo, f.names, f.stop, f.recorder);
+            return RunPing(host, settings, f.echo, f.names, f.stop, f.recorder);
           }};
 }
 CToolRun TraceRun(std::string host, uint32_t delay = 0) {
   return {"trace", [host, delay](CRunFakes& f) {
             CTraceSettings settings = TraceSettings(2);
             settings.delay = delay;
-            RunTraceRoute(host, settings, f.echo, f.names, f.stop, f.recorder);
+            return RunTraceRoute(host, settings, f.echo, f.names, f.stop, f.recorder);
           }};
 }
 CToolRun ScanRun(std::string start, uint32_t delay = 0) {
   return {"pingscan", [start, delay](CRunFakes& f) {
             CPingScanSettings settings = ScanSettings();
             settings.delay = delay;
-            RunPingScan(start, "192.0.2.11", settings, f.echo, f.names, f.stop, f.recorder);
+            return RunPingScan(start, "192.0.2.11", settings, f.echo, f.names, f.stop,
+                               f.recorder);
           }};
 }
 
@@ -534,8 +567,9 @@ TEST(IcmpRunSharedTest, UnresolvableHostIsToldWithTheHost) {
   for (const CToolRun& tool : {PingRun("nowhere.example"), TraceRun("nowhere.example")}) {
     SCOPED_TRACE(tool.tool);
     CRunFakes f;
-    tool.run(f);
-    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{expected});
+    const CResult result = tool.run(f);
+    EXPECT_TRUE(result.IsFailed());
+    EXPECT_EQ(result.Text(), expected);
     EXPECT_EQ(f.echo.opens, 0);
     EXPECT_TRUE(f.echo.sent.empty());
     EXPECT_TRUE(f.recorder.rows.empty());
@@ -548,8 +582,9 @@ TEST(IcmpRunSharedTest, FailedOpenTellsTheReasonAndSendsNothing) {
     SCOPED_TRACE(tool.tool);
     CRunFakes f;
     f.echo.openWorks = false;
-    tool.run(f);
-    EXPECT_EQ(f.recorder.messages, std::vector<std::string>{f.echo.OpenFailureText()});
+    const CResult result = tool.run(f);
+    EXPECT_TRUE(result.IsFailed());
+    EXPECT_EQ(result.Text(), f.echo.OpenFailureText());
     EXPECT_TRUE(f.echo.sent.empty());
     EXPECT_TRUE(f.recorder.rows.empty());
     EXPECT_TRUE(f.recorder.readouts.empty());
@@ -641,11 +676,7 @@ TEST_F(PingRunTest, ReportIsByteForByte) {
   Ping("echo.example", PingSettings(2));
   ASSERT_FALSE(recorder.readouts.empty());
 
-  const std::string report = FormatPingReport(
-      {LoadString(5001), UiText("5001.1064"), "echo.example", UiText("5001.1065"),
-       UiText("5001.1066"), UiText("5001.1067"), PingSettings(2), UiText("5001.1069"),
-       UiText("5001.1070"), UiText("5001.1071"), UiText("5001.1072"), UiText("5001.1073"),
-       recorder.readouts.back(), ListToText(PingColumns(), recorder.rows)});
+  const std::string report = CPingTool::Report({"echo.example"}, PingSettings(2), recorder.Output());
   EXPECT_EQ(report,
             "핑\r\n"
             "원격 호스트 주소: echo.example\r\n"
@@ -661,14 +692,10 @@ TEST_F(PingRunTest, ReportIsByteForByte) {
 
 TEST_F(TraceRunTest, ReportIsByteForByte) {
   echo.script = {kLost, ReplyFrom("203.0.113.9", 120)};
-  CTraceSettings settings;  // the page's defaults
-  settings.delay = 0;
+  CTraceSettings settings = TraceSettings(30);  // the page's defaults but for the delay
   Trace("203.0.113.9", settings);
 
-  const std::string report =
-      FormatTraceReport({LoadString(5002), UiText("5002.1064"), "203.0.113.9", UiText("5002.1065"),
-                         UiText("5002.1066"), UiText("5002.1067"), UiText("5002.1074"), settings,
-                         ListToText(TraceColumns(), recorder.rows)});
+  const std::string report = CTraceRouteTool::Report({"203.0.113.9"}, settings, recorder.Output());
   EXPECT_EQ(report,
             "경로 추적\r\n"
             "원격 호스트 주소: 203.0.113.9\r\n"
@@ -687,11 +714,8 @@ TEST_F(PingScanRunTest, ReportIsByteForByte) {
   settings.packetSize = 64;
   Scan("192.0.2.2", "192.0.2.1", settings);
 
-  const std::string report = FormatPingScanReport(
-      {LoadString(5016), UiText("5016.1064"), "192.0.2.2", UiText("5016.end"), "192.0.2.1",
-       UiText("5016.1065"), UiText("5016.1066"), UiText("5016.1067"), settings, UiText("5016.1069"),
-       UiText("5016.1070"), UiText("5016.1071"), UiText("5016.1072"), UiText("5016.1073"),
-       recorder.readouts.back(), ListToText(PingScanColumns(), recorder.rows)});
+  const std::string report =
+      CPingScanTool::Report({"192.0.2.2", "192.0.2.1"}, settings, recorder.Output());
   EXPECT_EQ(report,
             "핑 검색\r\n"
             "호스트 주소(시작): 192.0.2.2\r\n"

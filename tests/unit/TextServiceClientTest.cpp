@@ -1,4 +1,4 @@
-#include "tools/textservice/TextServiceClient.h"
+#include "AskText.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

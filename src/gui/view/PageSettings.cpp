@@ -68,7 +68,8 @@ uint32_t ValueOf(const QWidget* control) {
     return box->isChecked() ? 1u : 0u;
   }
   if (const auto* list = qobject_cast<const QComboBox*>(control)) {
-    return static_cast<uint32_t>(std::max(0, list->currentIndex()));
+    // No row selected reads as a row the list does not have, which the check refuses.
+    return list->currentIndex() < 0 ? UINT32_MAX : static_cast<uint32_t>(list->currentIndex());
   }
   return 0;
 }
