@@ -3,10 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -58,7 +65,9 @@ std::string CommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-CCliRun RunCli(std::vector<std::string> args) {
+// Runs morvane-cli; with `interruptAfter`, sends it SIGINT (Ctrl-C) that long after the start.
+CCliRun RunCli(std::vector<std::string> args,
+               std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt) {
   args.insert(args.begin(), MORVANE_CLI);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -75,8 +84,21 @@ CCliRun RunCli(std::vector<std::string> args) {
   posix_spawn_file_actions_destroy(&actions);
   CCliRun run;
   if (spawned != 0) return run;
+  if (interruptAfter) {
+    std::this_thread::sleep_for(*interruptAfter);
+    kill(pid, SIGINT);
+  }
+  // Hang guard: a command that ignores Ctrl-C is killed, and shows as not having exited.
+  std::jthread guard([pid](std::stop_token token) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!token.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!token.stop_requested()) kill(pid, SIGKILL);
+  });
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  guard.request_stop();
   run.out = out.Text();
   run.err = err.Text();
   return run;
@@ -153,5 +175,41 @@ INSTANTIATE_TEST_SUITE_P(
         CFailureCase{{"whois", "--no-such-option", "example.test"},
                      2,
                      "morvane-cli whois: unknown option --no-such-option"}));
+
+// Ctrl-C ends every command at once, even while a server says nothing: the report of what
+// came so far prints and the exit is that of a run the user stopped, as for ping.
+TEST(CliPeerTest, InterruptEndsAWaitForASilentServer) {
+  // Accepts and stays silent until the client goes.
+  const CFixtureServer silent("127.0.0.3", kWhoisPort,
+                              [](int fd, const std::string&) { CFixtureServer::WaitForClose(fd); });
+  const CFixtureServer silentFinger("127.0.0.5", 79, [](int fd, const std::string&) {
+    CFixtureServer::WaitForClose(fd);
+  });
+  // A name server that takes the query and never answers.
+  const int dns = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  inet_pton(AF_INET, "127.0.0.6", &address.sin_addr);
+  ASSERT_EQ(bind(dns, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  struct {
+    std::vector<std::string> args;
+    std::string firstLine;
+  } const cases[] = {
+      {{"finger", "root@127.0.0.5"}, "핑거\n"},
+      {{"whois", "--server", "127.0.0.3", "example.test"}, "도메인 조회\n"},
+      {{"dns", "--search-type", "A", "--server", "127.0.0.6", "zone.test"}, "DNS 조회\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CommandLine(c.args));
+    const auto start = std::chrono::steady_clock::now();
+    const CCliRun run = RunCli(c.args, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.firstLine.size()), c.firstLine);
+  }
+  close(dns);
+}
 
 }  // namespace

@@ -487,3 +487,51 @@ TEST(DnsPeerTest, CancelStopsQueryAnyBeforeTheNextServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run's stop reaches every wait of the resolver, and nothing clears it but the run's
+// owner: a stop that came while the server name was being looked up still ends the query.
+TEST(DnsPeerTest, TheRunsStopIsKeptAndEndsEveryQuery) {
+  const CUdpPeer peer("127.0.0.12", CUdpPeer::Silent);
+  CStopSignal stop;
+  CDnsResolver resolver(stop, kMissing, kMissing);
+  stop.Stop();
+  const auto start = Clock::now();
+  EXPECT_EQ(resolver.SetServer("dns.test"), 0);
+  EXPECT_EQ(resolver.Query("127.0.0.12", "zone.test", 1), 0);
+  EXPECT_EQ(resolver.QueryAny("zone.test", 1), 0);
+  EXPECT_LT(Clock::now() - start, kPrompt);
+  EXPECT_TRUE(stop.IsStopped());
+  EXPECT_TRUE(peer.Queries().empty());
+
+  stop.Reset();  // the next run
+  ASSERT_EQ(resolver.SetServer(DnsServer()), 1);
+  EXPECT_EQ(resolver.QueryCurrent("www.zone.test", 1), 1);
+}
+
+TEST(DnsPeerTest, StopFromAnotherThreadEndsAQueryToASilentServer) {
+  const CUdpPeer peer("127.0.0.13", CUdpPeer::Silent);
+  CStopSignal stop;
+  CDnsResolver resolver(stop, kMissing, kMissing);  // a 50 s wait, were it not stopped
+  std::thread stopper([&] {
+    while (peer.Queries().empty()) std::this_thread::sleep_for(5ms);
+    stop.Stop();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(resolver.Query("127.0.0.13", "zone.test", 1), 0);
+  EXPECT_LT(Clock::now() - start, kPrompt);
+  stopper.join();
+}
+
+// A server named by host name is taken as written and looked up only when a query needs it,
+// so making a resolver (the DNS page does it while the window is built) sends nothing.
+TEST(DnsPeerTest, ConstructionLooksNoServerNameUp) {
+  const CFixtureFile resolvConf("resolv.conf", "nameserver dns.test\nnameserver 127.0.0.9\n");
+  CStopSignal stop;
+  CDnsResolver resolver(stop, resolvConf.Path(), kMissing);
+  EXPECT_EQ(resolver.CurrentServer(), "dns.test");
+  EXPECT_EQ(resolver.QueryCurrent("www.zone.test", 1), 1);  // dns.test is 127.0.0.4 here
+}
+
+}  // namespace

@@ -1,23 +1,28 @@
-#include "AskText.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
-#include "LoopbackPeer.h"
+#include "AskText.h"
+#include "FixtureServer.h"
 #include "core/StopSignal.h"
 #include "tools/textservice/TextQuery.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using loopback::CListener;
+using Step = CFixtureStep;
 
 constexpr const char* kLoopback = "127.0.0.1";
+// A wait that a stop ended returns well before the server's guard could have ended it.
+constexpr auto kStopBound = CFixtureServer::kGuard / 2;
+
+CFixtureServer Serve(CFixtureServer::Script script) {
+  return CFixtureServer(kLoopback, 0, SOCK_STREAM, std::move(script));
+}
 
 TEST(TextServiceClientTest, SendsRequestAndReturnsAnswerWithCrLf) {
   // Longer than several 512-byte chunks, with bare LF, CR LF and an empty line.
@@ -27,92 +32,101 @@ TEST(TextServiceClientTest, SendsRequestAndReturnsAnswerWithCrLf) {
     answer += "plan line " + std::to_string(i) + "\n";
     expected += "plan line " + std::to_string(i) + "\r\n";
   }
-
-  CListener listener;
-  std::string request;
   CTextAnswer result;
+  std::vector<std::string> received;
   {
-    auto peer = loopback::ServeOne(listener, [&](int fd, std::stop_token) {
-      request = loopback::ReadUntil(fd, "\r\n");
-      loopback::SendAll(fd, answer);
-    });
+    const CFixtureServer server = Serve({Step::ExpectLine(), Step::Send(answer)});
     CStopSignal stop;
-    result = AskTextService(stop, kLoopback, listener.Port(), QueryLine("alice"));
+    result = AskTextService(stop, kLoopback, server.Port(), QueryLine("alice"));
+    received = server.Received();
   }
-  EXPECT_EQ(request, "alice\r\n");  // exactly the line, nothing more
+  EXPECT_EQ(received, std::vector<std::string>{"alice\r\n"});  // exactly the line
   EXPECT_TRUE(result.connected);
+  EXPECT_TRUE(result.result.IsOk());
   EXPECT_EQ(result.text, expected);
 }
 
 TEST(TextServiceClientTest, EmptyRequestSendsNothing) {
-  CListener listener;
-  std::string received = "unset";
   CTextAnswer result;
+  std::vector<std::string> received;
   {
-    auto peer = loopback::ServeOne(listener, [&received](int fd, std::stop_token) {
-      loopback::SendAll(fd, "Tuesday\n");
-      shutdown(fd, SHUT_WR);
-      received = loopback::ReadToClose(fd);  // until the client hangs up
-    });
+    // Speaks first, then waits for the client to hang up, keeping whatever it sent.
+    const CFixtureServer server = Serve({Step::Send("Tuesday\n"), Step::StallUntilClosed()});
     CStopSignal stop;
-    result = AskTextService(stop, kLoopback, listener.Port(), "");
+    result = AskTextService(stop, kLoopback, server.Port(), "", 8);
+    ASSERT_TRUE(server.WaitForServed(1));
+    received = server.Received();
   }
   EXPECT_TRUE(result.connected);
   EXPECT_EQ(result.text, "Tuesday\r\n");
-  EXPECT_EQ(received, "");
+  EXPECT_EQ(received, std::vector<std::string>{""});
 }
 
 TEST(TextServiceClientTest, EndlessAnswerStopsAtMaxBytes) {
-  CListener listener;
-  bool hungUp = false;
-  CTextAnswer result;
-  {
-    // Talks until the client hangs up. The 32 MiB budget, far beyond what socket buffers
-    // hold, only keeps a client without a cap from reading forever.
-    auto peer = loopback::ServeOne(listener, [&hungUp](int fd, std::stop_token) {
-      const std::string block(64 * 1024, 'x');
-      for (int i = 0; i < 512 && !hungUp; ++i) {
-        hungUp = send(fd, block.data(), block.size(), MSG_NOSIGNAL) < 0;
-      }
-    });
-    CStopSignal stop;
-    result = AskTextService(stop, kLoopback, listener.Port(), "", 1000);
-  }
+  const CFixtureServer server(kLoopback, 0, CFixtureServer::Flood(std::string(64 * 1024, 'x')),
+                              CFixtureServer::EFirstLine::Skip);
+  CStopSignal stop;
+  const CTextAnswer result = AskTextService(stop, kLoopback, server.Port(), "", 1000);
   EXPECT_TRUE(result.connected);
   EXPECT_EQ(result.text, std::string(1000, 'x'));
-  EXPECT_TRUE(hungUp) << "the client read on past its cap";
+  // The flood ends only when the client hangs up (or after the guard time).
+  EXPECT_TRUE(server.WaitForServed(1, kStopBound)) << "the client read on past its cap";
 }
 
-TEST(TextServiceClientTest, RefusedConnectionGivesNoText) {
+TEST(TextServiceClientTest, RefusedConnectionFailsWithTheHost) {
   CStopSignal stop;
-  const CTextAnswer result = AskTextService(stop, kLoopback, loopback::ClosedPort(), "\r\n");
+  const CTextAnswer result =
+      AskTextService(stop, kLoopback, CFixtureServer::ClosedPort(kLoopback), "\r\n");
   EXPECT_FALSE(result.connected);
+  EXPECT_EQ(result.result.Text(), "연결할 수 없음: 127.0.0.1");
   EXPECT_EQ(result.text, "");
 }
 
 TEST(TextServiceClientTest, StopWhileReceivingKeepsTextSoFar) {
-  CListener listener;
+  const CFixtureServer server =
+      Serve({Step::ExpectLine(), Step::Send("partial\nanswer"), Step::StallUntilClosed()});
   CStopSignal stop;
-  std::atomic<bool> sent{false};
-  // Sends a part, then stays silent until the test ends.
-  auto peer = loopback::ServeOne(listener, [&sent](int fd, std::stop_token token) {
-    loopback::ReadUntil(fd, "\r\n");
-    loopback::SendAll(fd, "partial\nanswer");
-    sent = true;
-    loopback::HoldUntil(token);
-  });
-  std::jthread stopper([&stop, &sent] {
-    const auto deadline = std::chrono::steady_clock::now() + loopback::kGuard;
-    while (!sent && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    // Time for the client to take the part in before the stop arrives.
-    std::this_thread::sleep_for(200ms);
-    stop.Stop();
-  });
+  // Shows each piece as it comes: the stop follows the first one.
+  class CStopAtText final : public CRecordingListener {
+   public:
+    explicit CStopAtText(CStopSignal& stop) : m_stop(stop) {}
+    void OnText(const std::string& text) override {
+      CRecordingListener::OnText(text);
+      m_stop.Stop();
+    }
+
+   private:
+    CStopSignal& m_stop;
+  } listener(stop);
   const auto start = std::chrono::steady_clock::now();
-  const CTextAnswer result = AskTextService(stop, kLoopback, listener.Port(), "\r\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, loopback::kStopBound);
-  EXPECT_TRUE(result.connected);
-  EXPECT_EQ(result.text, "partial\r\nanswer");
+  const CResult result = ExchangeText(stop, kLoopback, server.Port(), "\r\n", listener);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kStopBound);
+  EXPECT_EQ(result.status, EStatus::kStopped);
+  EXPECT_EQ(listener.Output().text, "partial\r\nanswer");
+}
+
+// A slow server's text shows while it is still talking, not only when it closes; a CR LF split
+// between two pieces still becomes one line end.
+TEST(TextServiceClientTest, TextArrivesPieceByPieceAsTheServerSendsIt) {
+  const CFixtureServer server = Serve({Step::ExpectLine(), Step::Send("first\r"),
+                                       Step::Stall(300ms), Step::Send("\nsecond\n"),
+                                       Step::Stall(300ms), Step::Send("third")});
+  std::vector<std::string> pieces;
+  class CPieces final : public CRecordingListener {
+   public:
+    explicit CPieces(std::vector<std::string>& pieces) : m_pieces(pieces) {}
+    void OnText(const std::string& text) override {
+      CRecordingListener::OnText(text);
+      m_pieces.push_back(text);
+    }
+
+   private:
+    std::vector<std::string>& m_pieces;
+  } listener(pieces);
+  CStopSignal stop;
+  EXPECT_TRUE(ExchangeText(stop, kLoopback, server.Port(), "\r\n", listener).IsOk());
+  EXPECT_EQ(pieces, (std::vector<std::string>{"first\r", "\nsecond\r\n", "third"}));
+  EXPECT_EQ(listener.Output().text, "first\r\nsecond\r\nthird");
 }
 
 }  // namespace

@@ -131,6 +131,15 @@ class CDnsPagesTest : public QObject {
     ExpectIdle(page);
   }
 
+  void closingMidQueryEndsAtOnce() {
+    // The resolver would wait out its poll budget (90 s) for a server that never answers.
+    auto page = std::make_unique<CDnsLookupPage>();
+    Ask(*page, QStringLiteral("zone.test"), 1,
+        QString::fromLatin1(qgetenv("MORVANE_SILENT_ADDR")), false);
+    Control<QPushButton>(*page, "go")->click();
+    QVERIFY(CloseWhileRunning(std::move(page)) < 1000);
+  }
+
   void settingsAndHistoriesPersist() {
     {
       CDnsLookupPage page;

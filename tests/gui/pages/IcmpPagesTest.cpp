@@ -168,6 +168,14 @@ class CIcmpPagesTest : public QObject {
     ExpectIdle(page);
   }
 
+  void closingMidEchoEndsAtOnce() {
+    auto page = std::make_unique<CPingPage>();
+    Control<COXHistoryCombo>(*page, "1029")->SetEditText(Topology("MORVANE_TOPO_SILENT"));
+    SetNumber(*page, "1001", 360);  // an echo that waits six minutes for its reply
+    Control<QPushButton>(*page, "go")->click();
+    QVERIFY(CloseWhileRunning(std::move(page)) < 1000);
+  }
+
   void pingScanWalksTheRange() {
     // The last two answering addresses and the silent one after them.
     const QStringList answering = Topology("MORVANE_TOPO_ANSWERING").split(QLatin1Char(' '));

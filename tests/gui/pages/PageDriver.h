@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
+#include <memory>
 #include <vector>
 
 #include "view/MessageBox.h"
@@ -36,6 +39,17 @@ inline void ExpectIdle(QWidget& page) {
   QVERIFY(Control<QPushButton>(page, "go")->isEnabled());
   QVERIFY(!Control<QPushButton>(page, "stop")->isEnabled());
   QVERIFY(!Control<QPushButton>(page, "stop")->isChecked());
+}
+
+// Destroys a running page, as closing the window does, and returns how long that took in ms:
+// every wait of the run must end at once, however long the server would keep it.
+inline qint64 CloseWhileRunning(std::unique_ptr<CToolPage> page) {
+  QTest::qWait(200);  // well into the wait
+  if (!page->IsRunning()) qFatal("the run ended before the page was closed");
+  QElapsedTimer closing;
+  closing.start();
+  page.reset();
+  return closing.elapsed();
 }
 
 // Records every message box instead of showing it.

@@ -126,9 +126,8 @@ class CTextServicePagesTest : public QObject {
     Control<QPushButton>(*connecting, "go")->click();
     Control<QPushButton>(*receiving, "go")->click();
     QVERIFY(connecting->IsRunning() && receiving->IsRunning());  // two pages run at once
-    QTest::qWait(200);
-    connecting.reset();
-    receiving.reset();
+    QVERIFY(CloseWhileRunning(std::move(connecting)) < 1000);
+    QVERIFY(CloseWhileRunning(std::move(receiving)) < 1000);
   }
 
   void historiesPersistWhenPagesAreMadeAgain() {
