@@ -4,8 +4,8 @@
 
 #include "core/TextHelpers.h"
 
-bool CCommandArgs::Parse(const std::vector<std::string>& args,
-                         const std::vector<COption>& options, std::string& error) {
+bool CCommandArgs::Parse(const std::vector<std::string>& args, const std::vector<COption>& options,
+                         std::string& error) {
   const std::vector<COption>& all = options;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -36,4 +36,3 @@ class CCommandArgs {
 void PrintReport(const CCommandArgs& args, const std::string& report);
 // A message box text on stderr.
 void PrintMessage(const std::string& text);
-

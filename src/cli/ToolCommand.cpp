@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 #include "CliCommon.h"
 #include "InterruptStops.h"
-#include "Json.h"
+#include "core/Json.h"
 #include "core/StopSignal.h"
+#include "core/StringTable.h"
 #include "core/TextHelpers.h"
 
 namespace {
@@ -76,13 +78,14 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
       continue;
     }
     const std::string text = args.Value(option);
-    std::optional<uint32_t> value = setting.parseOption != nullptr ? setting.parseOption(text)
-                                                                   : ParseDecimal(text);
+    std::optional<uint32_t> value =
+        setting.parseOption != nullptr ? setting.parseOption(text) : ParseDecimal(text);
     if (!value || *value < setting.minimum || *value > setting.maximum) {
-      error = "--" + option + (setting.parseOption != nullptr
-                                   ? std::string(" takes ") + setting.help
-                                   : " takes a number from " + std::to_string(setting.minimum) +
-                                         " to " + std::to_string(setting.maximum));
+      error = "--" + option +
+              (setting.parseOption != nullptr
+                   ? std::string(" takes ") + setting.help
+                   : " takes a number from " + std::to_string(setting.minimum) + " to " +
+                         std::to_string(setting.maximum));
       return false;
     }
     values[i] = *value;
@@ -133,8 +136,8 @@ std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs
   }
   json += "},\"settings\":{";
   for (size_t i = 0; i < tool.settings.size(); ++i) {
-    json += (i > 0 ? "," : "") + JsonString(tool.settings[i].name) + ":" +
-            std::to_string(settings[i]);
+    json +=
+        (i > 0 ? "," : "") + JsonString(tool.settings[i].name) + ":" + std::to_string(settings[i]);
   }
   json += "},\"rows\":[";
   for (size_t r = 0; r < output.rows.size(); ++r) {
@@ -218,7 +221,12 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
   CResult result;
   {
     const CInterruptStops interrupt(stop);
-    result = tool.runWithSystemServices(inputs, settings, stop, listener);
+    try {
+      result = tool.runWithSystemServices(inputs, settings, stop, listener);
+    } catch (const std::exception& exception) {
+      result = CResult::FailedWithText(
+          FormatMessageText(UiText("page.runfailed"), std::vector<std::string>{exception.what()}));
+    }
   }
   // A check that refuses without a message: nothing was given to work on.
   if (result.IsFailed() && result.Text().empty() && !listener.Output().HasOutput()) {

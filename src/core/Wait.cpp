@@ -22,11 +22,10 @@ int CDeadline::PollTimeout() const {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-CWaitOutcome WaitForEvents(int fd, short events, const CDeadline& deadline,
-                           const CStopSignal* stop, int wake) {
-  pollfd fds[3] = {{fd, events, 0},
-                   {stop != nullptr ? stop->Descriptor() : -1, POLLIN, 0},
-                   {wake, POLLIN, 0}};
+CWaitOutcome WaitForEvents(int fd, short events, const CDeadline& deadline, const CStopSignal* stop,
+                           int wake) {
+  pollfd fds[3] = {
+      {fd, events, 0}, {stop != nullptr ? stop->Descriptor() : -1, POLLIN, 0}, {wake, POLLIN, 0}};
   for (;;) {
     if (stop != nullptr && stop->IsStopped()) return {EWaitResult::kStopped, 0, 0};
     const int timeout = deadline.PollTimeout();

@@ -48,5 +48,5 @@ struct CWaitOutcome {
 // negative `fd` waits for the deadline or the stop alone. `wake`, when not negative, is one
 // more descriptor whose readability ends the wait like a stop (an object's own close signal).
 // A stop already set returns kStopped without polling. EINTR is retried.
-CWaitOutcome WaitForEvents(int fd, short events, const CDeadline& deadline,
-                           const CStopSignal* stop, int wake = -1);
+CWaitOutcome WaitForEvents(int fd, short events, const CDeadline& deadline, const CStopSignal* stop,
+                           int wake = -1);

@@ -1,7 +1,6 @@
 #include "RunListener.h"
 
-const std::string& CRunOutput::Readout(const std::string& name,
-                                       const std::string& fallback) const {
+const std::string& CRunOutput::Readout(const std::string& name, const std::string& fallback) const {
   for (const CReadout& readout : readouts) {
     if (readout.name == name) return readout.text;
   }

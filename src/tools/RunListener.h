@@ -16,8 +16,7 @@ class IRunListener {
   // Text to append to the result text, as it arrives (CR LF line ends).
   virtual void OnText(const std::string& text) = 0;
   // The read-out `name` now shows `text` in `color`.
-  virtual void OnReadout(const std::string& name, const std::string& text,
-                         EReadoutColor color) = 0;
+  virtual void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) = 0;
   // A status line (replaces the previous one).
   virtual void OnStatus(const std::string& text) = 0;
   // A message for the user that does not end the run (a run's end is its result).

@@ -9,10 +9,9 @@ std::string OptionName(std::string_view settingName) {
     const char c = settingName[i];
     // A word starts at a capital after a small letter, or at the last capital of a run of
     // capitals that a small letter follows ("NSLookup": "NS", "Lookup").
-    const bool startsWord =
-        i > 0 && isUpper(c) &&
-        (!isUpper(settingName[i - 1]) ||
-         (i + 1 < settingName.size() && !isUpper(settingName[i + 1])));
+    const bool startsWord = i > 0 && isUpper(c) &&
+                            (!isUpper(settingName[i - 1]) ||
+                             (i + 1 < settingName.size() && !isUpper(settingName[i + 1])));
     if (startsWord) option += '-';
     option += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }

@@ -94,8 +94,7 @@ struct CToolDescriptor {
   // Check, then run with the system's services.
   std::function<CResult(CInputValues&, const CSettingValues&, CStopSignal&, IRunListener&)>
       runWithSystemServices;
-  std::function<std::string(const CInputValues&, const CSettingValues&, const CRunOutput&)>
-      report;
+  std::function<std::string(const CInputValues&, const CSettingValues&, const CRunOutput&)> report;
 
   CSettingValues DefaultSettings() const;
   // The spec of setting `name`; nullptr when there is none.
@@ -109,8 +108,7 @@ struct CSettingField {
   std::variant<uint32_t TSettings::*, bool TSettings::*, int TSettings::*> field;
 
   uint32_t Get(const TSettings& settings) const {
-    return std::visit([&](auto member) { return static_cast<uint32_t>(settings.*member); },
-                      field);
+    return std::visit([&](auto member) { return static_cast<uint32_t>(settings.*member); }, field);
   }
   void Set(TSettings& settings, uint32_t value) const {
     std::visit(
@@ -178,8 +176,8 @@ class CToolTypes {
   }
 
   static CToolDescriptor Describe() {
-    CToolDescriptor descriptor{TTool::kIdentity, {}, {}, TTool::Columns(), TTool::Readouts(),
-                               {}, {}, {}};
+    CToolDescriptor descriptor{TTool::kIdentity,  {}, {}, TTool::Columns(),
+                               TTool::Readouts(), {}, {}, {}};
     for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.spec);
     for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.spec);
     descriptor.check = [](CInputValues& texts, const CSettingValues& values) {

@@ -12,8 +12,8 @@ std::array<CToolEntry, kToolCount> MakeRegistry() {
     entries.at(static_cast<size_t>(index)) = {index, templateId, commandId, needsMib, tool};
     ++index;
   };
-#define TOOL(Name)                                                                    \
-  add(Name##Tool().identity.templateId, Name##Tool().identity.commandId,              \
+#define TOOL(Name)                                                       \
+  add(Name##Tool().identity.templateId, Name##Tool().identity.commandId, \
       Name##Tool().identity.needsMib, &Name##Tool());
 #define PLANNED(templateId, commandId, needsMib) add(templateId, commandId, needsMib, nullptr);
 #include "Tools.def"

@@ -6,10 +6,10 @@
 #include "ToolDefinition.h"
 
 struct CToolEntry {
-  int index;             // tab order
-  unsigned templateId;   // caption string and icon
-  unsigned commandId;    // "창(&W)" menu and toolbar command
-  bool needsMib;         // only with the network status agent
+  int index;                    // tab order
+  unsigned templateId;          // caption string and icon
+  unsigned commandId;           // "창(&W)" menu and toolbar command
+  bool needsMib;                // only with the network status agent
   const CToolDescriptor* tool;  // nullptr while the tool is not built
 };
 

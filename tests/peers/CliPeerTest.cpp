@@ -1,24 +1,24 @@
 // morvane-cli finger and whois against the peers: what it prints and how it exits.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <chrono>
-#include <optional>
-#include <thread>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FixtureServer.h"
@@ -182,9 +182,8 @@ TEST(CliPeerTest, InterruptEndsAWaitForASilentServer) {
   // Accepts and stays silent until the client goes.
   const CFixtureServer silent("127.0.0.3", kWhoisPort,
                               [](int fd, const std::string&) { CFixtureServer::WaitForClose(fd); });
-  const CFixtureServer silentFinger("127.0.0.5", 79, [](int fd, const std::string&) {
-    CFixtureServer::WaitForClose(fd);
-  });
+  const CFixtureServer silentFinger(
+      "127.0.0.5", 79, [](int fd, const std::string&) { CFixtureServer::WaitForClose(fd); });
   // A name server that takes the query and never answers.
   const int dns = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -210,6 +209,28 @@ TEST(CliPeerTest, InterruptEndsAWaitForASilentServer) {
     EXPECT_EQ(run.out.substr(0, c.firstLine.size()), c.firstLine);
   }
   close(dns);
+}
+
+// --json: one document on stdout with the inputs (and what the check made of them), the
+// settings, the rows, the read-outs, the messages and the report.
+TEST(CliPeerTest, JsonDocumentOfARun) {
+  const CFixtureServer server("127.0.0.3", kWhoisPort,
+                              CFixtureServer::Answer("Domain Name: EXAMPLE.TEST\n"));
+  const CCliRun run = RunCli({"whois", "--json", "--server", "127.0.0.3", "bob@example.test"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(
+      run.out,
+      "{\"tool\":\"whois\",\"inputs\":{\"DOMAIN\":\"bob@example.test\",\"USER\":\"bob\","
+      "\"SERVER\":\"127.0.0.3\",\"HOST\":\"example.test\"},\"settings\":{},\"rows\":[],"
+      "\"readouts\":{},\"status\":\"\",\"messages\":[],\"result\":\"ok\",\"report\":"
+      "\"도메인 조회\\r\\nbob@example.test\\r\\n\\r\\n도메인: example.test\\r\\n사용자: bob\\r\\n"
+      "WhoIs 서버: 127.0.0.3\\r\\n\\r\\nDomain Name: EXAMPLE.TEST\\r\\n\"}\n");
+
+  const CCliRun failed = RunCli({"whois", "--json", "--server", "127.0.0.9", "example.test"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.out.find("\"messages\":[\"연결할 수 없음: 127.0.0.9\"],\"result\":\"failed\""),
+            std::string::npos)
+      << failed.out;
 }
 
 }  // namespace

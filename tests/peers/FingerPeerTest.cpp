@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
+#include "AskText.h"
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
 #include "tools/textservice/TextQuery.h"
-#include "AskText.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "AskText.h"
 #include "FixtureServer.h"
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
 #include "tools/textservice/TextQuery.h"
-#include "AskText.h"
 
 namespace {
 

@@ -557,8 +557,7 @@ CToolRun ScanRun(std::string start, uint32_t delay = 0) {
   return {"pingscan", [start, delay](CRunFakes& f) {
             CPingScanSettings settings = ScanSettings();
             settings.delay = delay;
-            return RunPingScan(start, "192.0.2.11", settings, f.echo, f.names, f.stop,
-                               f.recorder);
+            return RunPingScan(start, "192.0.2.11", settings, f.echo, f.names, f.stop, f.recorder);
           }};
 }
 
@@ -676,7 +675,8 @@ TEST_F(PingRunTest, ReportIsByteForByte) {
   Ping("echo.example", PingSettings(2));
   ASSERT_FALSE(recorder.readouts.empty());
 
-  const std::string report = CPingTool::Report({"echo.example"}, PingSettings(2), recorder.Output());
+  const std::string report =
+      CPingTool::Report({"echo.example"}, PingSettings(2), recorder.Output());
   EXPECT_EQ(report,
             "핑\r\n"
             "원격 호스트 주소: echo.example\r\n"

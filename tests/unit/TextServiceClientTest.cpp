@@ -108,9 +108,9 @@ TEST(TextServiceClientTest, StopWhileReceivingKeepsTextSoFar) {
 // A slow server's text shows while it is still talking, not only when it closes; a CR LF split
 // between two pieces still becomes one line end.
 TEST(TextServiceClientTest, TextArrivesPieceByPieceAsTheServerSendsIt) {
-  const CFixtureServer server = Serve({Step::ExpectLine(), Step::Send("first\r"),
-                                       Step::Stall(300ms), Step::Send("\nsecond\n"),
-                                       Step::Stall(300ms), Step::Send("third")});
+  const CFixtureServer server =
+      Serve({Step::ExpectLine(), Step::Send("first\r"), Step::Stall(300ms),
+             Step::Send("\nsecond\n"), Step::Stall(300ms), Step::Send("third")});
   std::vector<std::string> pieces;
   class CPieces final : public CRecordingListener {
    public:

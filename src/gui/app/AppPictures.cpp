@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "view/MessageBox.h"
 
@@ -155,13 +156,13 @@ QPixmap SplashPicture() {
 
 QIcon CommandIcon(unsigned commandId) {
   switch (commandId) {
-    case 57604:
+    case ids::kCommandFileSaveAs:
       return PaintedIcon(DrawSaveAs, {1, 2});
-    case 57634:
+    case ids::kCommandEditCopy:
       return PaintedIcon(DrawCopy, {1, 2});
-    case 57612:
+    case ids::kCommandFileSend:
       return PaintedIcon(DrawSend, {1, 2});
-    case 57669:
+    case ids::kCommandContextHelp:
       return PaintedIcon(DrawContextHelp, {1, 2});
     default:
       return {};

@@ -26,24 +26,6 @@
 #include "view/ToolIcons.h"
 
 namespace {
-constexpr unsigned kIdleText = 57345;
-
-constexpr unsigned kFileNew = 57600;
-constexpr unsigned kFileOpen = 57601;
-constexpr unsigned kFileSave = 57603;
-constexpr unsigned kFileSaveAs = 57604;
-constexpr unsigned kFileSendMail = 57612;
-constexpr unsigned kEditCopy = 57634;
-constexpr unsigned kAppExit = 57665;
-constexpr unsigned kAppAbout = 57664;
-constexpr unsigned kHelpFinder = 57667;
-constexpr unsigned kContextHelp = 57669;
-constexpr unsigned kHelpIndex = 57670;
-constexpr unsigned kViewToolBar = 59392;
-constexpr unsigned kViewStatusBar = 59393;
-constexpr unsigned kViewUserToolBar = 32795;
-constexpr unsigned kCustomizeTools = 32794;
-constexpr unsigned kWinsockInfo = 32804;
 
 const QString kGeneral = QStringLiteral("General");
 const QString kBarState = QStringLiteral("BarState");
@@ -102,34 +84,34 @@ QMenu* CMainFrame::AddMenu(const char* key) {
 
 void CMainFrame::CreateMenus() {
   QMenu* file = AddMenu("file");
-  QAction* saveAs = AddCommand(kFileSaveAs, "menu.file.57604");
-  saveAs->setIcon(CommandIcon(kFileSaveAs));
+  QAction* saveAs = AddCommand(ids::kCommandFileSaveAs, "menu.file.57604");
+  saveAs->setIcon(CommandIcon(ids::kCommandFileSaveAs));
   connect(saveAs, &QAction::triggered, this, [this] { m_export.OnFileSaveAs(); });
   file->addAction(saveAs);
   file->addSeparator();
   // Send joins the File menu at start-up (CPondrelApp::AddSendMenuItem); the toolbar has it.
-  QAction* send = AddCommand(kFileSendMail, "menu.file.57612");
-  send->setIcon(CommandIcon(kFileSendMail));
+  QAction* send = AddCommand(ids::kCommandFileSend, "menu.file.57612");
+  send->setIcon(CommandIcon(ids::kCommandFileSend));
   send->setEnabled(CResultExport::CanSendMail());
   connect(send, &QAction::triggered, this, [this] { m_export.OnFileSendMail(); });
-  QAction* exit = AddCommand(kAppExit, "menu.file.57665");
+  QAction* exit = AddCommand(ids::kCommandAppExit, "menu.file.57665");
   connect(exit, &QAction::triggered, this, &QWidget::close);
   file->addAction(exit);
 
-  QAction* copy = AddCommand(kEditCopy, "menu.edit.57634");
-  copy->setIcon(CommandIcon(kEditCopy));
+  QAction* copy = AddCommand(ids::kCommandEditCopy, "menu.edit.57634");
+  copy->setIcon(CommandIcon(ids::kCommandEditCopy));
   copy->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
   connect(copy, &QAction::triggered, this, [this] { m_export.OnEditCopy(); });
   AddMenu("edit")->addAction(copy);
 
   // Accelerators without a menu item.
-  QAction* save = AddCommand(kFileSave, {});
+  QAction* save = AddCommand(ids::kCommandFileSave, {});
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(save, &QAction::triggered, this, [this] { m_export.OnFileSave(); });
-  QAction* fileNew = AddCommand(kFileNew, {});
+  QAction* fileNew = AddCommand(ids::kCommandFileNew, {});
   fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   connect(fileNew, &QAction::triggered, this, &CMainFrame::OnFileNew);
-  QAction* fileOpen = AddCommand(kFileOpen, {});
+  QAction* fileOpen = AddCommand(ids::kCommandFileOpen, {});
   fileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(fileOpen, &QAction::triggered, this, &CMainFrame::OnFileOpen);
   addActions({save, fileNew, fileOpen});
@@ -138,7 +120,7 @@ void CMainFrame::CreateMenus() {
   m_viewMenu = AddMenu("view");
 
   QMenu* utilities = AddMenu("utilities");
-  QAction* customize = AddCommand(kCustomizeTools, "menu.utilities.32794");
+  QAction* customize = AddCommand(ids::kCommandUserTools, "menu.utilities.32794");
   customize->setEnabled(false);  // no user tools yet
   utilities->addAction(customize);
 
@@ -154,21 +136,21 @@ void CMainFrame::CreateMenus() {
   }
 
   QMenu* help = AddMenu("help");
-  QAction* helpIndex = AddCommand(kHelpIndex, "menu.help.57670");
+  QAction* helpIndex = AddCommand(ids::kCommandHelpContents, "menu.help.57670");
   connect(helpIndex, &QAction::triggered, this, [this] { OnHelp(false); });
-  QAction* helpFinder = AddCommand(kHelpFinder, "menu.help.57667");
+  QAction* helpFinder = AddCommand(ids::kCommandHelpSearch, "menu.help.57667");
   connect(helpFinder, &QAction::triggered, this, [this] { OnHelp(true); });
-  QAction* winsock = AddCommand(kWinsockInfo, "menu.help.32804");
+  QAction* winsock = AddCommand(ids::kCommandWinsockInfo, "menu.help.32804");
   connect(winsock, &QAction::triggered, this, &CMainFrame::OnWinsockInfo);
-  QAction* about = AddCommand(kAppAbout, "menu.help.57664");
+  QAction* about = AddCommand(ids::kCommandAppAbout, "menu.help.57664");
   about->setIcon(AppIcon());
   connect(about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
   help->addActions({helpIndex, helpFinder});
   help->addSeparator();
   help->addActions({winsock, about});
 
-  QAction* contextHelp = AddCommand(kContextHelp, {});
-  contextHelp->setIcon(CommandIcon(kContextHelp));
+  QAction* contextHelp = AddCommand(ids::kCommandContextHelp, {});
+  contextHelp->setIcon(CommandIcon(ids::kCommandContextHelp));
   connect(contextHelp, &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
@@ -176,11 +158,12 @@ void CMainFrame::CreateToolBars() {
   m_toolBar = new QToolBar(this);
   m_toolBar->setObjectName(QStringLiteral("ToolBar128"));
   m_toolBar->setIconSize(QSize(16, 16));
-  m_toolBar->addActions({m_actions[kFileSaveAs], m_actions[kEditCopy], m_actions[kFileSendMail]});
+  m_toolBar->addActions({m_actions[ids::kCommandFileSaveAs], m_actions[ids::kCommandEditCopy],
+                         m_actions[ids::kCommandFileSend]});
   m_toolBar->addSeparator();
   for (const unsigned id : kToolbarToolCommands) m_toolBar->addAction(m_actions[id]);
   m_toolBar->addSeparator();
-  m_toolBar->addAction(m_actions[kContextHelp]);
+  m_toolBar->addAction(m_actions[ids::kCommandContextHelp]);
   addToolBar(Qt::TopToolBarArea, m_toolBar);
 
   m_userToolBar = new QToolBar(this);
@@ -190,8 +173,8 @@ void CMainFrame::CreateToolBars() {
   m_userToolBar->hide();  // no user tools yet
 
   // The bars' own toggles, titled and numbered as the View menu's items.
-  const std::pair<QToolBar*, unsigned> bars[] = {{m_toolBar, kViewToolBar},
-                                                 {m_userToolBar, kViewUserToolBar}};
+  const std::pair<QToolBar*, unsigned> bars[] = {{m_toolBar, ids::kCommandToolBar},
+                                                 {m_userToolBar, ids::kCommandUserToolBar}};
   for (const auto& [bar, id] : bars) {
     const QString text = QText(UiText("menu.view." + std::to_string(id)));
     bar->setWindowTitle(QString(text).remove(QLatin1Char('&')));
@@ -201,13 +184,13 @@ void CMainFrame::CreateToolBars() {
     toggle->setStatusTip(QText(CommandPrompt(id)));
     m_actions.insert(id, toggle);
   }
-  m_viewMenu->addActions({m_actions[kViewToolBar], m_actions[kViewUserToolBar]});
+  m_viewMenu->addActions({m_actions[ids::kCommandToolBar], m_actions[ids::kCommandUserToolBar]});
 }
 
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   // The message pane: status tips cover the idle text while they show.
-  bar->addWidget(new QLabel(QText(LoadString(kIdleText)), bar), 1);
+  bar->addWidget(new QLabel(QText(LoadString(ids::kIdleStatus)), bar), 1);
   for (const auto& [id, led] : kLockPanes) {
     auto* pane = new QLabel(QText(UiText("status." + std::to_string(id))), bar);
     pane->setAlignment(Qt::AlignCenter);
@@ -220,7 +203,7 @@ void CMainFrame::CreateStatusBar() {
   connect(&m_lockTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateLockPanes);
   m_lockTimer.start(kLockPollMilliseconds);
 
-  QAction* toggle = AddCommand(kViewStatusBar, "menu.view.59393");
+  QAction* toggle = AddCommand(ids::kCommandStatusBar, "menu.view.59393");
   toggle->setCheckable(true);
   toggle->setChecked(true);
   connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);

@@ -14,8 +14,6 @@
 #include "view/MessageBox.h"
 
 namespace {
-constexpr unsigned kSocketsFailed = 102;
-constexpr unsigned kFileSendMail = 57612;
 const QString kCompany = QStringLiteral("Haldrick Software");
 const QString kApplication = QStringLiteral("Morvane");
 }  // namespace
@@ -27,7 +25,7 @@ CPondrelApp::~CPondrelApp() = default;
 bool CPondrelApp::InitInstance() {
   QApplication::setWindowIcon(AppIcon());
   if (!StartupSockets(m_socketsInfo)) {
-    ShowMessageBox(nullptr, QText(LoadString(kSocketsFailed)),
+    ShowMessageBox(nullptr, QText(LoadString(ids::kSocketsInitFailed)),
                    QText(LoadString(ids::kAppTitle)));
     return false;
   }
@@ -50,7 +48,7 @@ bool CPondrelApp::InitInstance() {
 void CPondrelApp::AddSendMenuItem(CMainFrame* frame) {
   if (!frame || !frame->menuBar() || frame->menuBar()->actions().isEmpty()) return;
   QMenu* file = frame->menuBar()->actions().constFirst()->menu();
-  QAction* send = frame->CommandAction(kFileSendMail);
+  QAction* send = frame->CommandAction(ids::kCommandFileSend);
   if (!file || !send) return;
   const QList<QAction*> items = file->actions();
   const QString sendText = send->text();

@@ -3,17 +3,16 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "view/MessageBox.h"
 
 namespace {
-constexpr unsigned kFirstToolCaption = 5001;
-constexpr unsigned kDocTemplate = 128;  // "...\nText Files (*.txt)\n.txt\n..."
 constexpr int kFilterField = 3;
 constexpr int kExtensionField = 4;
 
 QString DocTemplateField(int field) {
-  return QText(LoadString(kDocTemplate)).split(QLatin1Char('\n')).value(field);
+  return QText(LoadString(ids::kDocumentTemplate)).split(QLatin1Char('\n')).value(field);
 }
 }  // namespace
 
@@ -21,7 +20,7 @@ CPondrelDoc::CPondrelDoc(QObject* parent) : QObject(parent) { OnNewDocument(); }
 
 void CPondrelDoc::OnNewDocument() {
   m_strPathName.clear();
-  SetTitle(QText(LoadString(kFirstToolCaption)));
+  SetTitle(QText(LoadString(ids::kCaptionPing)));
 }
 
 void CPondrelDoc::SetTitle(const QString& title) {

@@ -22,7 +22,6 @@
 #include "view/PondrelView.h"
 
 namespace {
-constexpr unsigned kClipboardFailed = 154;
 const QString kMailProgram = QStringLiteral("xdg-email");
 const QString kReportSuffix = QStringLiteral(".txt");
 // Attachments older than this are gone from the send folder at the next send; a mail client
@@ -64,7 +63,7 @@ bool CopyTextToClipboard(QWidget* owner, const std::string& text) {
   // The clipboard gives no status; a clipboard that refused the data reads back otherwise.
   const QMimeData* data = clipboard->mimeData();
   if ((!data || !data->hasText()) ? !copy.isEmpty() : data->text() != copy) {
-    ShowExportMessage(owner, LoadString(kClipboardFailed));
+    ShowExportMessage(owner, LoadString(ids::kCopyFailed));
     return false;
   }
   return true;

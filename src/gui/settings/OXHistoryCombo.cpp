@@ -10,11 +10,11 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 
 namespace {
 
-constexpr unsigned kDeleteItemCommand = 53321;
 const QChar kSeparator = u'|';
 
 QString HistoryGroup() { return QStringLiteral("HistoryCombo"); }
@@ -40,8 +40,8 @@ COXHistoryCombo::COXHistoryCombo(QWidget* parent)
       QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
   m_deleteButton->setAutoRaise(true);
   m_deleteButton->setFocusPolicy(Qt::NoFocus);
-  m_deleteButton->setToolTip(QString::fromStdString(CommandTip(kDeleteItemCommand)));
-  m_deleteButton->setStatusTip(QString::fromStdString(CommandPrompt(kDeleteItemCommand)));
+  m_deleteButton->setToolTip(QString::fromStdString(CommandTip(ids::kHistoryDelete)));
+  m_deleteButton->setStatusTip(QString::fromStdString(CommandPrompt(ids::kHistoryDelete)));
   connect(m_deleteButton, &QToolButton::clicked, this, [this] { DeleteHistoryItem(); });
 
   auto* layout = new QHBoxLayout(this);

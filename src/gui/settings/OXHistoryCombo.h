@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QWidget>
 #include <span>
 #include <string_view>
-#include <QWidget>
 
 class QComboBox;
 class QToolButton;

@@ -258,7 +258,9 @@ std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view 
 
 CDnsResolver::CDnsResolver(CStopSignal& stop, std::string resolvConf, std::string hosts,
                            CDnsBudget budget)
-    : m_stop(&stop), m_hostsPath(std::move(hosts)), m_budget(budget),
+    : m_stop(&stop),
+      m_hostsPath(std::move(hosts)),
+      m_budget(budget),
       m_currentServer(kDefaultServer) {
   ReadResolvConf(resolvConf);
 }

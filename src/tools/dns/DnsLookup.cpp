@@ -166,9 +166,8 @@ CResult CDnsLookupTool::Run(const Input& input, const Settings& settings, Servic
 
 std::string CDnsLookupTool::Report(const Input& input, const Settings& settings,
                                    const CRunOutput& output) {
-  const int row = settings.searchType >= 0 && settings.searchType < kSearchTypeCount
-                      ? settings.searchType
-                      : 0;
+  const int row =
+      settings.searchType >= 0 && settings.searchType < kSearchTypeCount ? settings.searchType : 0;
   std::string text = LoadString(ids::kCaptionDnsLookup) + "\r\n" + UiText("5009.1064") + " " +
                      input.host + "\r\n" + UiText("5009.1099") + " " + SearchType(row).text +
                      "\r\n";

@@ -78,6 +78,5 @@ struct CDnsLookupTool {
   // when no response came (the text says so).
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };

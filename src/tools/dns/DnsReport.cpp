@@ -4,35 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/StringIds.h"
 #include "core/StringTable.h"
 
 namespace {
-
-// String-table entries of the report and the record data.
-constexpr unsigned kHeaderHeading = 2000;
-constexpr unsigned kQuestionHeading = 2001;
-constexpr unsigned kHeaderFields = 2005;
-constexpr unsigned kNotHeld = 2006;
-constexpr unsigned kQuestionLine = 2007;
-constexpr unsigned kRecordLine = 2008;
-constexpr unsigned kUnknownData = 2510;
-constexpr unsigned kHinfoPrefix = 2601;
-constexpr unsigned kAddressData = 2603;
-constexpr unsigned kSoaData = 2607;
-constexpr unsigned kNullData = 2610;
-constexpr unsigned kWksData = 2611;
-constexpr unsigned kMxData = 2613;
-constexpr unsigned kEmpty = 2614;
-constexpr unsigned kMinfoData = 2615;
-constexpr unsigned kYes = 2616;
-constexpr unsigned kNo = 2617;
 
 struct CSectionHeading {
   EDnsSection section;
   unsigned heading;
 };
-constexpr CSectionHeading kRecordSections[] = {
-    {kAnswerSection, 2002}, {kAuthoritySection, 2003}, {kAdditionalSection, 2004}};
+constexpr CSectionHeading kRecordSections[] = {{kAnswerSection, ids::kDnsAnswerHeading},
+                                               {kAuthoritySection, ids::kDnsAuthorityHeading},
+                                               {kAdditionalSection, ids::kDnsAdditionalHeading}};
 
 // The message formatter's "%d": a 32-bit value shown signed.
 std::string Decimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
@@ -48,21 +31,21 @@ std::string DottedQuad(in_addr address) {
 unsigned OneNameText(uint32_t type) {
   switch (type) {
     case 2:
-      return 2604;  // NS
+      return ids::kDnsNsData;
     case 3:
-      return 2605;  // MD
+      return ids::kDnsMdData;
     case 4:
-      return 2606;  // MF
+      return ids::kDnsMfData;
     case 5:
-      return 2600;  // CNAME
+      return ids::kDnsCnameData;
     case 7:
-      return 2602;  // MB
+      return ids::kDnsMbData;
     case 8:
-      return 2608;  // MG
+      return ids::kDnsMgData;
     case 9:
-      return 2609;  // MR
+      return ids::kDnsMrData;
     case 12:
-      return 2612;  // PTR
+      return ids::kDnsPtrData;
     default:
       return 0;
   }
@@ -80,28 +63,29 @@ std::string FormatDnsRecordData(const CDnsMessage& message, const CDnsRecordView
   switch (record.type) {
     case 1: {
       in_addr address{};
-      if (!message.ReadAddress(record, address)) return FormatString(kAddressData, {});
-      return FormatString(kAddressData, {DottedQuad(address)});
+      if (!message.ReadAddress(record, address)) return FormatString(ids::kDnsAddressData, {});
+      return FormatString(ids::kDnsAddressData, {DottedQuad(address)});
     }
     case 6: {
       std::string mname, rname;
       uint32_t serial = 0, refresh = 0, retry = 0, expire = 0, minimum = 0;
       if (!message.ReadSoa(record, mname, rname, serial, refresh, retry, expire, minimum)) {
-        return FormatString(kSoaData, {});
+        return FormatString(ids::kDnsSoaData, {});
       }
-      return FormatString(kSoaData, {mname, rname, Decimal(serial), Decimal(refresh),
-                                     Decimal(retry), Decimal(expire), Decimal(minimum)});
+      return FormatString(ids::kDnsSoaData, {mname, rname, Decimal(serial), Decimal(refresh),
+                                             Decimal(retry), Decimal(expire), Decimal(minimum)});
     }
     case 10: {
       std::string text;
       message.ReadNull(record, text);
-      return FormatString(kNullData, {text});
+      return FormatString(ids::kDnsNullData, {text});
     }
     case 11: {
       std::string address, bitmap;
       uint32_t protocol = 0;
-      if (!message.ReadWks(record, address, protocol, bitmap)) return FormatString(kWksData, {});
-      return FormatString(kWksData, {address, Decimal(protocol), bitmap});
+      if (!message.ReadWks(record, address, protocol, bitmap))
+        return FormatString(ids::kDnsWksData, {});
+      return FormatString(ids::kDnsWksData, {address, Decimal(protocol), bitmap});
     }
     case 13: {
       std::string cpu, os;
@@ -109,18 +93,18 @@ std::string FormatDnsRecordData(const CDnsMessage& message, const CDnsRecordView
         cpu.clear();
         os.clear();
       }
-      return LoadString(kHinfoPrefix) + cpu + ", OS=" + os;
+      return LoadString(ids::kDnsHinfoPrefix) + cpu + ", OS=" + os;
     }
     case 14: {
       std::string rmailbx, emailbx;
-      if (!message.ReadMinfo(record, rmailbx, emailbx)) return FormatString(kMinfoData, {});
-      return FormatString(kMinfoData, {rmailbx, emailbx});
+      if (!message.ReadMinfo(record, rmailbx, emailbx)) return FormatString(ids::kDnsMinfoData, {});
+      return FormatString(ids::kDnsMinfoData, {rmailbx, emailbx});
     }
     case 15: {
       uint32_t preference = 0;
       std::string exchange;
-      if (!message.ReadMx(record, preference, exchange)) return FormatString(kMxData, {});
-      return FormatString(kMxData, {Decimal(preference), exchange});
+      if (!message.ReadMx(record, preference, exchange)) return FormatString(ids::kDnsMxData, {});
+      return FormatString(ids::kDnsMxData, {Decimal(preference), exchange});
     }
     case 16: {
       std::string text;
@@ -128,42 +112,45 @@ std::string FormatDnsRecordData(const CDnsMessage& message, const CDnsRecordView
       return text;
     }
     default:
-      return LoadString(kUnknownData);
+      return LoadString(ids::kDnsUnknownData);
   }
 }
 
 std::string FormatDnsReport(const CDnsMessage& message, bool verbose) {
-  if (!message.IsHeld()) return LoadString(kNotHeld);
+  if (!message.IsHeld()) return LoadString(ids::kDnsNotHeld);
   std::string report;
   if (verbose) {
     // Third byte: QR, OPCODE (4 bits), AA, TC, RD; fourth: RA, Z (3 bits), RCODE (4 bits).
     const auto& bytes = message.Bytes();
     const uint32_t flags = uint32_t{bytes[2]} << 8 | bytes[3];
-    const auto bit = [flags](int n) { return LoadString((flags >> n & 1) ? kYes : kNo); };
-    report += LoadString(kHeaderHeading);
+    const auto bit = [flags](int n) {
+      return LoadString((flags >> n & 1) ? ids::kDnsYes : ids::kDnsNo);
+    };
+    report += LoadString(ids::kDnsHeaderHeading);
     report += FormatString(
-        kHeaderFields,
+        ids::kDnsHeaderFields,
         {Decimal(uint32_t{bytes[0]} << 8 | bytes[1]), Decimal(flags >> 15),
          Decimal(flags >> 11 & 0x0F), Decimal(flags & 0x0F), bit(10), bit(9), bit(8), bit(7),
          Decimal(message.Count(kQuestionSection)), Decimal(message.Count(kAnswerSection)),
          Decimal(message.Count(kAuthoritySection)), Decimal(message.Count(kAdditionalSection))});
-    report += LoadString(kQuestionHeading);
+    report += LoadString(ids::kDnsQuestionHeading);
     CDnsRecordView question;
     for (uint32_t i = 0; i < message.Count(kQuestionSection); ++i) {
       if (!message.ReadRecord(kQuestionSection, i, question)) break;
-      report += FormatString(kQuestionLine,
+      report += FormatString(ids::kDnsQuestionLine,
                              {question.name, TypeName(question.type), Decimal(question.cls)});
     }
   }
   for (const auto& [section, heading] : kRecordSections) {
     report += LoadString(heading);
     const uint32_t count = message.Count(section);
-    if (count == 0) report += LoadString(kEmpty);
+    if (count == 0) report += LoadString(ids::kDnsEmpty);
     CDnsRecordView record;
     for (uint32_t i = 0; i < count; ++i) {
       if (!message.ReadRecord(section, i, record)) break;
-      report += FormatString(kRecordLine, {record.name, TypeName(record.type), Decimal(record.cls),
-                                           Decimal(record.ttl), Decimal(record.rdLength)});
+      report += FormatString(ids::kDnsRecordLine,
+                             {record.name, TypeName(record.type), Decimal(record.cls),
+                              Decimal(record.ttl), Decimal(record.rdLength)});
       if (verbose) report += FormatDnsRecordData(message, record) + "\r\n";
     }
   }

@@ -11,8 +11,8 @@
 
 #include "core/AddressRange.h"
 #include "core/BusyFlag.h"
-#include "core/StopSignal.h"
 #include "core/HostInput.h"
+#include "core/StopSignal.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
@@ -46,15 +46,17 @@ std::string Ordinal(uint64_t number) { return " " + PadNumber(number) + " "; }
 
 // The address of `host`, or why the run cannot go on: `failure`, or Stopped when a stop cut
 // the lookup short.
-std::optional<in_addr> Resolve(IHostNames& names, const std::string& host,
-                               const CStopSignal& stop, CResult& failure) {
+std::optional<in_addr> Resolve(IHostNames& names, const std::string& host, const CStopSignal& stop,
+                               CResult& failure) {
   std::optional<in_addr> address = names.Resolve(host, &stop);
   if (!address && stop.IsStopped()) failure = CResult::Stopped();
   return address;
 }
 
 // How a run that went through its loop ended.
-CResult Ended(const CStopSignal& stop) { return stop.IsStopped() ? CResult::Stopped() : CResult::Ok(); }
+CResult Ended(const CStopSignal& stop) {
+  return stop.IsStopped() ? CResult::Stopped() : CResult::Ok();
+}
 
 // The name of `address`, or "알 수 없음" when the reverse lookup fails.
 std::string NameCell(IHostNames& names, in_addr address, const CStopSignal& stop) {
@@ -129,14 +131,14 @@ std::vector<CSettingField<TSettings>> EchoSettingFields(unsigned templateId, con
                                                         const char* delayHelp) {
   const std::string page = std::to_string(templateId) + ".";
   return {
-      {{"NSLookup", ESettingKind::kFlag, ESettingControl::kCheckBox, "1028", 0, 0, 1,
-        page + "1028", nullptr, "look up the names of the addresses"},
+      {{"NSLookup", ESettingKind::kFlag, ESettingControl::kCheckBox, "1028", 0, 0, 1, page + "1028",
+        nullptr, "look up the names of the addresses"},
        &TSettings::nsLookup},
       {{"PacketSize", ESettingKind::kNumber, ESettingControl::kNumberField, "1007", 32, 0, 4096,
         page + "1067", "BYTES", "echo data size"},
        &TSettings::packetSize},
-      {{"Delay", ESettingKind::kNumber, ESettingControl::kNumberField, delayId, 1000,
-        minimumDelay, 32000, page + "1066", "MS", delayHelp},
+      {{"Delay", ESettingKind::kNumber, ESettingControl::kNumberField, delayId, 1000, minimumDelay,
+        32000, page + "1066", "MS", delayHelp},
        &TSettings::delay},
       {{"Timeout", ESettingKind::kNumber, ESettingControl::kNumberField, "1001", 10, 0, 360,
         page + "1065", "SECONDS", "reply time-out"},
@@ -238,8 +240,8 @@ std::vector<CInputField<CPingTool::Input>> CPingTool::Inputs() {
 }
 
 std::vector<CSettingField<CPingTool::Settings>> CPingTool::SettingFields() {
-  auto fields = EchoSettingFields<Settings>(kIdentity.templateId, "1004", 1,
-                                            "pause after each request");
+  auto fields =
+      EchoSettingFields<Settings>(kIdentity.templateId, "1004", 1, "pause after each request");
   fields.insert(fields.begin() + 1,
                 {{"NumPings", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 5, 0,
                   999, "5001.1068", "COUNT", "requests to send"},
@@ -312,11 +314,9 @@ std::vector<CInputField<CTraceRouteTool::Input>> CTraceRouteTool::Inputs() {
 }
 
 std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFields() {
-  auto fields =
-      EchoSettingFields<Settings>(kIdentity.templateId, "1006", 0, "pause between hops");
-  fields.push_back({{"MaxHops", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 30,
-                     0, 999, "5002.1074", "COUNT",
-                     "highest time to live; 255 at most is tried"},
+  auto fields = EchoSettingFields<Settings>(kIdentity.templateId, "1006", 0, "pause between hops");
+  fields.push_back({{"MaxHops", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 30, 0,
+                     999, "5002.1074", "COUNT", "highest time to live; 255 at most is tried"},
                     &Settings::maxHops});
   return fields;
 }
@@ -363,8 +363,8 @@ CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Servi
 
 std::string CTraceRouteTool::Report(const Input& input, const Settings& settings,
                                     const CRunOutput& output) {
-  return LoadString(ids::kCaptionTraceRoute) + "\r\n" + Label(kIdentity.templateId, "1064") +
-         " " + input.host + "\r\n" + EchoSettingLines(kIdentity.templateId, settings) +
+  return LoadString(ids::kCaptionTraceRoute) + "\r\n" + Label(kIdentity.templateId, "1064") + " " +
+         input.host + "\r\n" + EchoSettingLines(kIdentity.templateId, settings) +
          SettingLine(Label(kIdentity.templateId, "1074"), settings.maxHops) +
          ListToText(Columns(), output.rows);
 }
@@ -381,8 +381,7 @@ std::vector<CInputField<CPingScanTool::Input>> CPingScanTool::Inputs() {
 }
 
 std::vector<CSettingField<CPingScanTool::Settings>> CPingScanTool::SettingFields() {
-  return EchoSettingFields<Settings>(kIdentity.templateId, "1004", 0,
-                                     "pause after each request");
+  return EchoSettingFields<Settings>(kIdentity.templateId, "1004", 0, "pause after each request");
 }
 
 std::vector<std::string> CPingScanTool::Columns() {
@@ -446,9 +445,8 @@ std::string CPingScanTool::Report(const Input& input, const Settings& settings,
                                   const CRunOutput& output) {
   const unsigned page = kIdentity.templateId;
   return LoadString(ids::kCaptionPingScan) + "\r\n" + Label(page, "1064") + " " + input.start +
-         "\r\n" + Label(page, "end") + " " + input.end + "\r\n" +
-         EchoSettingLines(page, settings) + ReadoutLine(page, output) +
-         ListToText(Columns(), output.rows);
+         "\r\n" + Label(page, "end") + " " + input.end + "\r\n" + EchoSettingLines(page, settings) +
+         ReadoutLine(page, output) + ListToText(Columns(), output.rows);
 }
 
 const CToolDescriptor& PingTool() {

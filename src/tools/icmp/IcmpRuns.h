@@ -96,8 +96,7 @@ struct CPingTool {
   // no ICMP socket can be had.
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };
 
 struct CTraceRouteTool {
@@ -124,8 +123,7 @@ struct CTraceRouteTool {
   // or at hop 255 whatever "MaxHops" says above it (the hop number is the one-byte TTL).
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };
 
 struct CPingScanTool {
@@ -154,6 +152,5 @@ struct CPingScanTool {
   // One request to every address from the lower to the higher host.
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };

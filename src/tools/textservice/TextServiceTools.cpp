@@ -6,8 +6,7 @@
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
 
-const CToolIdentity CFingerTool::kIdentity{ids::kCaptionFinger, ids::kCommandFinger, "",
-                                           "finger",
+const CToolIdentity CFingerTool::kIdentity{ids::kCaptionFinger, ids::kCommandFinger, "", "finger",
                                            "asks a finger server (TCP 79) about a user"};
 
 std::vector<CInputField<CFingerTool::Input>> CFingerTool::Inputs() {
@@ -29,11 +28,9 @@ CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
   return CResult::Ok();
 }
 
-CResult CFingerTool::Run(const Input& input, const Settings& /*settings*/,
-                         Services& /*services*/, const CStopSignal& stop,
-                         IRunListener& listener) {
-  return ExchangeText(stop, FingerTarget(input.host), kFingerPort, QueryLine(input.user),
-                      listener);
+CResult CFingerTool::Run(const Input& input, const Settings& /*settings*/, Services& /*services*/,
+                         const CStopSignal& stop, IRunListener& listener) {
+  return ExchangeText(stop, FingerTarget(input.host), kFingerPort, QueryLine(input.user), listener);
 }
 
 std::string CFingerTool::Report(const Input& input, const Settings& /*settings*/,

@@ -27,8 +27,7 @@ struct CFingerTool {
   static CResult Check(Input& input, const Settings& settings);
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };
 
 // Whois: asks a whois server (TCP 43) about a domain or handle and shows the whole answer.
@@ -52,6 +51,5 @@ struct CWhoisTool {
   static CResult Check(Input& input, const Settings& settings);
   static CResult Run(const Input& input, const Settings& settings, Services& services,
                      const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings,
-                            const CRunOutput& output);
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
 };

@@ -134,8 +134,8 @@ class CDnsPagesTest : public QObject {
   void closingMidQueryEndsAtOnce() {
     // The resolver would wait out its poll budget (90 s) for a server that never answers.
     auto page = std::make_unique<CDnsLookupPage>();
-    Ask(*page, QStringLiteral("zone.test"), 1,
-        QString::fromLatin1(qgetenv("MORVANE_SILENT_ADDR")), false);
+    Ask(*page, QStringLiteral("zone.test"), 1, QString::fromLatin1(qgetenv("MORVANE_SILENT_ADDR")),
+        false);
     Control<QPushButton>(*page, "go")->click();
     QVERIFY(CloseWhileRunning(std::move(page)) < 1000);
   }

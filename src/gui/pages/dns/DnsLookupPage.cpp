@@ -37,7 +37,8 @@ CDnsLookupPage::CDnsLookupPage(QWidget* parent)
                             {nullptr, m_settings.Control("Verbose")}});
   LayOutToolPage(this, inputs, m_buttons, m_resultEdit);
   SetRunControls(
-      m_buttons, QList<QWidget*>{m_hostCombo, m_typeList, m_serverCombo, m_settings.Control("Verbose")},
+      m_buttons,
+      QList<QWidget*>{m_hostCombo, m_typeList, m_serverCombo, m_settings.Control("Verbose")},
       {.text = m_resultEdit}, [this] { OnGo(); }, [this] { OnClear(); });
   connect(m_typeList, &QComboBox::currentIndexChanged, this, &CDnsLookupPage::OnSearchTypeChanged);
   // The server field follows the search type again once a run has re-enabled the inputs.

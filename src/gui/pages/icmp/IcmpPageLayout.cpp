@@ -5,8 +5,7 @@
 
 #include "view/PageSettings.h"
 
-QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageSettings& settings,
-                             QWidget* page) {
+QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageSettings& settings, QWidget* page) {
   auto* grid = new QGridLayout;
   grid->addWidget(host.label, 0, 0);
   grid->addWidget(host.field, 0, 1, 1, 5);

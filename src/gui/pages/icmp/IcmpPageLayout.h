@@ -7,5 +7,4 @@
 class QGridLayout;
 class CPageSettings;
 
-QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageSettings& settings,
-                             QWidget* page);
+QGridLayout* HostAndEchoGrid(const CPageField& host, const CPageSettings& settings, QWidget* page);

@@ -46,8 +46,10 @@ QWidget* CWhoisPage::InputControl(const std::string& /*name*/) { return m_server
 
 void CWhoisPage::OnGo() {
   if (IsRunning()) return;
-  Input input{m_domainCombo->EditText().toStdString(), m_userEdit->text().toStdString(),
-              m_serverCombo->EditText().toStdString(), {}};
+  Input input{m_domainCombo->EditText().toStdString(),
+              m_userEdit->text().toStdString(),
+              m_serverCombo->EditText().toStdString(),
+              {}};
   if (!CheckInput(input, {})) return;
   m_serverCombo->AddNewItemToHistory(QText(input.server));
   m_domainCombo->AddNewItemToHistory(QText(input.query));

@@ -1,5 +1,5 @@
 #pragma once
-// Just enough JSON writing for morvane-cli --json.
+// Just enough JSON writing for machine-readable output (morvane-cli --json).
 
 #include <string>
 #include <string_view>
