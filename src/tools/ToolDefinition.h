@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -150,6 +151,7 @@ class CToolTypes {
 
   static Settings SettingsFrom(const CSettingValues& values) {
     Settings settings{};
+    if constexpr (std::is_empty_v<Settings>) return settings;  // a tool without settings
     const auto fields = TTool::SettingFields();
     for (size_t i = 0; i < fields.size(); ++i) {
       fields[i].Set(settings, i < values.size() ? values[i] : fields[i].spec.defaultValue);
@@ -158,7 +160,9 @@ class CToolTypes {
   }
   static CSettingValues ValuesOf(const Settings& settings) {
     CSettingValues values;
-    for (const auto& field : TTool::SettingFields()) values.push_back(field.Get(settings));
+    if constexpr (!std::is_empty_v<Settings>) {
+      for (const auto& field : TTool::SettingFields()) values.push_back(field.Get(settings));
+    }
     return values;
   }
   static Input InputFrom(const CInputValues& texts) {
@@ -211,3 +215,23 @@ struct CNoSystemServices {
   explicit CNoSystemServices(CStopSignal& /*stop*/) {}
   CNoServices Get() { return {}; }
 };
+
+// The members every tool struct declares after its Input, Settings, Services and
+// SystemServices types (see CToolTypes); the tool's .cpp defines them.
+#define MORVANE_TOOL_MEMBERS                                                           \
+  static const CToolIdentity kIdentity;                                                \
+  static std::vector<CInputField<Input>> Inputs();                                     \
+  static std::vector<CSettingField<Settings>> SettingFields();                         \
+  static std::vector<std::string> Columns();                                           \
+  static std::vector<CReadoutSpec> Readouts();                                         \
+  static CResult Check(Input& input, const Settings& settings);                        \
+  static CResult Run(const Input& input, const Settings& settings, Services& services, \
+                     const CStopSignal& stop, IRunListener& listener);                 \
+  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+
+// The one descriptor of tool `TTool`, made on first use; what Tools.def's Name##Tool() returns.
+template <class TTool>
+const CToolDescriptor& DescriptorOf() {
+  static const CToolDescriptor descriptor = CToolTypes<TTool>::Describe();
+  return descriptor;
+}

@@ -131,6 +131,10 @@ std::vector<CSettingField<CDnsLookupTool::Settings>> CDnsLookupTool::SettingFiel
            &Settings::searchType}};
 }
 
+std::vector<std::string> CDnsLookupTool::Columns() { return {}; }
+
+std::vector<CReadoutSpec> CDnsLookupTool::Readouts() { return {}; }
+
 CResult CDnsLookupTool::Check(Input& input, const Settings& settings) {
   if (!NormalizeHostInput(input.host)) return CResult::Failed(ids::kHostInvalid, "HOST");
   if (input.host.empty()) return CResult::Failed(ids::kHostMissing, "HOST");
@@ -175,7 +179,4 @@ std::string CDnsLookupTool::Report(const Input& input, const Settings& settings,
   return text + "\r\n\r\n" + output.text;
 }
 
-const CToolDescriptor& DnsLookupTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CDnsLookupTool>::Describe();
-  return descriptor;
-}
+const CToolDescriptor& DnsLookupTool() { return DescriptorOf<CDnsLookupTool>(); }

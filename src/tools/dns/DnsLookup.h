@@ -65,18 +65,10 @@ struct CDnsLookupTool {
   using Services = CDnsServices;
   using SystemServices = CSystemDnsServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields();
-  static std::vector<std::string> Columns() { return {}; }
-  static std::vector<CReadoutSpec> Readouts() { return {}; }
   // Normalises host and server; the messages, with the input they concern as the detail
   // ("HOST", "SearchType" or "SERVER"): 106 host refused, 103 no host left, 104 no search
   // type, 105 no server, 107 server refused. The server is looked at only for rows above 0.
-  static CResult Check(Input& input, const Settings& settings);
   // Row 0 fails with 144 when the host does not resolve; rows above 0 fail without a message
   // when no response came (the text says so).
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };

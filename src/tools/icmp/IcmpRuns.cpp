@@ -146,6 +146,21 @@ std::vector<CSettingField<TSettings>> EchoSettingFields(unsigned templateId, con
   };
 }
 
+// What ping and trace route do first: the host's address and an open echo service; nullopt
+// with the reason in `failure` when either cannot be had or a stop came.
+std::optional<in_addr> ReachHost(const std::string& host, CIcmpServices& services,
+                                 const CStopSignal& stop, CEchoSession& echo, CResult& failure) {
+  failure = CResult::Failed(ids::kHostUnresolved, host);
+  const std::optional<in_addr> address = Resolve(services.names, host, stop, failure);
+  if (!address) return std::nullopt;
+  if (stop.IsStopped()) {
+    failure = CResult::Stopped();
+    return std::nullopt;
+  }
+  if (!echo.Open(failure)) return std::nullopt;
+  return address;
+}
+
 // The host of a ping or trace: 139 when empty or blank.
 CResult CheckHost(std::string& host) {
   if (!NormalizeHostInput(host)) return CResult::Failed(ids::kServerMissing);
@@ -264,12 +279,10 @@ CResult CPingTool::Run(const Input& input, const Settings& settings, Services& s
                        const CStopSignal& stop, IRunListener& listener) {
   const CBusyFlag::CGuard busy(g_pingBusy);
   if (!busy || stop.IsStopped()) return Ended(stop);
-  CResult failure = CResult::Failed(ids::kHostUnresolved, input.host);
-  const std::optional<in_addr> destination = Resolve(services.names, input.host, stop, failure);
-  if (!destination) return failure;
-  if (stop.IsStopped()) return CResult::Stopped();
   CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
-  if (!echo.Open(failure)) return failure;
+  CResult failure;
+  const std::optional<in_addr> destination = ReachHost(input.host, services, stop, echo, failure);
+  if (!destination) return failure;
 
   CPingStatistics statistics;
   std::optional<std::string> name;  // looked up on the first reply, kept for the whole run
@@ -323,6 +336,8 @@ std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFi
 
 std::vector<std::string> CTraceRouteTool::Columns() { return PingColumnHeadings(); }
 
+std::vector<CReadoutSpec> CTraceRouteTool::Readouts() { return {}; }
+
 CResult CTraceRouteTool::Check(Input& input, const Settings& /*settings*/) {
   return CheckHost(input.host);
 }
@@ -331,12 +346,10 @@ CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Servi
                              const CStopSignal& stop, IRunListener& listener) {
   const CBusyFlag::CGuard busy(g_traceBusy);
   if (!busy) return Ended(stop);
-  CResult failure = CResult::Failed(ids::kHostUnresolved, input.host);
-  const std::optional<in_addr> destination = Resolve(services.names, input.host, stop, failure);
-  if (!destination) return failure;
-  if (stop.IsStopped()) return CResult::Stopped();
   CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
-  if (!echo.Open(failure)) return failure;
+  CResult failure;
+  const std::optional<in_addr> destination = ReachHost(input.host, services, stop, echo, failure);
+  if (!destination) return failure;
 
   const uint32_t lastHop = std::min(settings.maxHops, kHighestHop);
   for (uint32_t hop = 1; hop <= lastHop; ++hop) {
@@ -449,15 +462,6 @@ std::string CPingScanTool::Report(const Input& input, const Settings& settings,
          ReadoutLine(page, output) + ListToText(Columns(), output.rows);
 }
 
-const CToolDescriptor& PingTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CPingTool>::Describe();
-  return descriptor;
-}
-const CToolDescriptor& TraceRouteTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CTraceRouteTool>::Describe();
-  return descriptor;
-}
-const CToolDescriptor& PingScanTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CPingScanTool>::Describe();
-  return descriptor;
-}
+const CToolDescriptor& PingTool() { return DescriptorOf<CPingTool>(); }
+const CToolDescriptor& TraceRouteTool() { return DescriptorOf<CTraceRouteTool>(); }
+const CToolDescriptor& PingScanTool() { return DescriptorOf<CPingScanTool>(); }

@@ -84,19 +84,11 @@ struct CPingTool {
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields();
-  static std::vector<std::string> Columns();
-  static std::vector<CReadoutSpec> Readouts();
   // "대상 서버를 입력해야 합니다" for an empty or blank host; the host is normalised.
-  static CResult Check(Input& input, const Settings& settings);
   // NumPings requests (or until stopped when Endless), a row and new read-outs each. Does
   // nothing while another ping runs in the process. Fails when the host does not resolve or
   // no ICMP socket can be had.
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };
 
 struct CTraceRouteTool {
@@ -113,17 +105,9 @@ struct CTraceRouteTool {
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields();
-  static std::vector<std::string> Columns();
-  static std::vector<CReadoutSpec> Readouts() { return {}; }
-  static CResult Check(Input& input, const Settings& settings);
   // A row per hop, pausing "Delay" ms between hops; ends at the destination, at "MaxHops",
   // or at hop 255 whatever "MaxHops" says above it (the hop number is the one-byte TTL).
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };
 
 struct CPingScanTool {
@@ -140,17 +124,9 @@ struct CPingScanTool {
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields();
-  static std::vector<std::string> Columns();
-  static std::vector<CReadoutSpec> Readouts();
   // "대상 서버를 입력해야 합니다" without a start; an empty end becomes the start; a host that
   // cannot be normalised gives "원격 호스트 주소가 잘못되었습니다." with its input's name
   // ("START" or "END") as the detail.
-  static CResult Check(Input& input, const Settings& settings);
   // One request to every address from the lower to the higher host.
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };

@@ -19,11 +19,24 @@ std::vector<CInputField<CFingerTool::Input>> CFingerTool::Inputs() {
   };
 }
 
-CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
-  const CQueryParts parts = SplitFingerQuery(input.query, input.user);
+namespace {
+
+// The split's parts into the input: the query becomes its history form.
+template <class TInput>
+void TakeParts(TInput& input, const CQueryParts& parts) {
   input.user = parts.user;
   input.host = parts.host;
   input.query = parts.query;
+}
+
+}  // namespace
+
+std::vector<CSettingField<CFingerTool::Settings>> CFingerTool::SettingFields() { return {}; }
+std::vector<std::string> CFingerTool::Columns() { return {}; }
+std::vector<CReadoutSpec> CFingerTool::Readouts() { return {}; }
+
+CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
+  TakeParts(input, SplitFingerQuery(input.query, input.user));
   if (input.user.empty() && input.host.empty()) return CResult::Failed(0);
   return CResult::Ok();
 }
@@ -51,11 +64,12 @@ std::vector<CInputField<CWhoisTool::Input>> CWhoisTool::Inputs() {
   };
 }
 
+std::vector<CSettingField<CWhoisTool::Settings>> CWhoisTool::SettingFields() { return {}; }
+std::vector<std::string> CWhoisTool::Columns() { return {}; }
+std::vector<CReadoutSpec> CWhoisTool::Readouts() { return {}; }
+
 CResult CWhoisTool::Check(Input& input, const Settings& /*settings*/) {
-  const CQueryParts parts = SplitWhoisQuery(input.query, input.user);
-  input.user = parts.user;
-  input.host = parts.host;
-  input.query = parts.query;
+  TakeParts(input, SplitWhoisQuery(input.query, input.user));
   input.server = TrimBlanks(input.server);
   if (input.server.empty()) return CResult::Failed(ids::kServerMissing);
   return CResult::Ok();
@@ -73,12 +87,6 @@ std::string CWhoisTool::Report(const Input& input, const Settings& /*settings*/,
                             input.server, output.text});
 }
 
-const CToolDescriptor& FingerTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CFingerTool>::Describe();
-  return descriptor;
-}
+const CToolDescriptor& FingerTool() { return DescriptorOf<CFingerTool>(); }
 
-const CToolDescriptor& WhoisTool() {
-  static const CToolDescriptor descriptor = CToolTypes<CWhoisTool>::Describe();
-  return descriptor;
-}
+const CToolDescriptor& WhoisTool() { return DescriptorOf<CWhoisTool>(); }

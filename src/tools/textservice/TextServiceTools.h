@@ -17,17 +17,9 @@ struct CFingerTool {
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields() { return {}; }
-  static std::vector<std::string> Columns() { return {}; }
-  static std::vector<CReadoutSpec> Readouts() { return {}; }
   // Splits the query into user and host; the query becomes its history form. Nothing to do
   // when neither a user nor a host was given.
-  static CResult Check(Input& input, const Settings& settings);
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };
 
 // Whois: asks a whois server (TCP 43) about a domain or handle and shows the whole answer.
@@ -42,14 +34,6 @@ struct CWhoisTool {
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;
 
-  static const CToolIdentity kIdentity;
-  static std::vector<CInputField<Input>> Inputs();
-  static std::vector<CSettingField<Settings>> SettingFields() { return {}; }
-  static std::vector<std::string> Columns() { return {}; }
-  static std::vector<CReadoutSpec> Readouts() { return {}; }
   // "대상 서버를 입력해야 합니다" without a server.
-  static CResult Check(Input& input, const Settings& settings);
-  static CResult Run(const Input& input, const Settings& settings, Services& services,
-                     const CStopSignal& stop, IRunListener& listener);
-  static std::string Report(const Input& input, const Settings& settings, const CRunOutput& output);
+  MORVANE_TOOL_MEMBERS
 };
