@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "core/TextHelpers.h"
@@ -55,11 +57,22 @@ std::string CCommandArgs::Value(const std::string& name, const std::string& fall
   return it == m_values.end() ? fallback : it->second;
 }
 
-void PrintReport(const CCommandArgs& args, const std::string& report) {
-  const std::string text = args.Has("crlf") ? report : CrLfToLf(report);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!text.empty() && text.back() != '\n') std::fputs(args.Has("crlf") ? "\r\n" : "\n", stdout);
+bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void WriteOut(const std::string& text) {
+  static const bool terminal = IsTerminal(stdout);
+  const std::string shown = terminal ? ShowControlCharacters(text) : text;
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);
 }
 
-void PrintMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void PrintReport(const CCommandArgs& args, const std::string& report) {
+  std::string text = args.Has("crlf") ? report : CrLfToLf(report);
+  if (!text.empty() && text.back() != '\n') text += args.Has("crlf") ? "\r\n" : "\n";
+  WriteOut(text);
+}
+
+void PrintMessage(const std::string& text) {
+  static const bool terminal = IsTerminal(stderr);
+  std::fprintf(stderr, "%s\n", (terminal ? ShowControlCharacters(text) : text).c_str());
+}

@@ -32,7 +32,12 @@ class CCommandArgs {
   std::vector<std::string> m_positional;
 };
 
+// Whether `stream` is a terminal.
+bool IsTerminal(FILE* stream);
+// Writes `text` to stdout; on a terminal with control characters made visible, into a pipe
+// or file as it is.
+void WriteOut(const std::string& text);
 // A report on stdout, LF line ends unless --crlf was given.
 void PrintReport(const CCommandArgs& args, const std::string& report);
-// A message box text on stderr.
+// A message box text on stderr (control characters made visible on a terminal).
 void PrintMessage(const std::string& text);

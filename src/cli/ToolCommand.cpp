@@ -18,6 +18,9 @@ const COption kCrLfOption{"crlf", "", "keep CR LF line ends in the report"};
 const COption kJsonOption{"json", "",
                           "print one JSON document: inputs, settings, rows, read-outs, messages "
                           "and the report"};
+const COption kForceOption{"force", "",
+                           "go on where the window would ask first (a scan of more than 65536 "
+                           "addresses)"};
 const COption kHelpOption{"help", "", "show this help"};
 
 bool IsOperand(const CInputSpec& input) { return input.cliOption == nullptr && !input.derived; }
@@ -38,6 +41,7 @@ std::vector<COption> Options(const CToolDescriptor& tool) {
   }
   options.push_back(kCrLfOption);
   options.push_back(kJsonOption);
+  options.push_back(kForceOption);
   options.push_back(kHelpOption);
   return options;
 }
@@ -93,8 +97,9 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
   return true;
 }
 
-// Prints each row as it comes (cells each followed by a TAB, as in the report's list) unless
-// the output is JSON, and keeps everything for the report.
+// Keeps everything for the report. On a terminal it also prints each row as it comes (cells
+// each followed by a TAB, as in the report's list); into a pipe or file the report alone
+// carries them, so no row is there twice.
 class CCommandListener final : public CRecordingListener {
  public:
   CCommandListener(bool printRows, const char* lineEnd)
@@ -106,13 +111,20 @@ class CCommandListener final : public CRecordingListener {
     std::string line;
     for (const auto& cell : cells) line += cell + "\t";
     line += m_lineEnd;
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    WriteOut(line);
   }
+  bool OnQuestion(const std::string& text) override {
+    const bool yes = CRecordingListener::OnQuestion(text);
+    if (!yes) m_refusedQuestion = text;
+    return yes;
+  }
+  // The question answered no for want of --force; empty when none was.
+  const std::string& RefusedQuestion() const { return m_refusedQuestion; }
 
  private:
   bool m_printRows;
   const char* m_lineEnd;
+  std::string m_refusedQuestion;
 };
 
 const char* StatusName(EStatus status) {
@@ -199,24 +211,41 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
   if (!ReadSettings(tool, args, settings, error)) return UsageError(tool, error);
 
   CInputValues inputs;
+  std::vector<bool> given;
   size_t operand = 0;
   for (const CInputSpec& input : tool.inputs) {
+    bool typed = false;
     if (input.derived) {
       inputs.emplace_back();
     } else if (input.cliOption != nullptr) {
-      inputs.push_back(args.Has(input.cliOption)
-                           ? args.Value(input.cliOption)
-                           : (input.cliDefault != nullptr ? input.cliDefault() : std::string()));
+      typed = args.Has(input.cliOption);
+      inputs.push_back(typed ? args.Value(input.cliOption)
+                             : (input.cliDefault != nullptr ? input.cliDefault() : std::string()));
     } else {
-      inputs.push_back(operand < args.Positional().size() ? args.Positional()[operand] : "");
+      typed = operand < args.Positional().size();
+      inputs.push_back(typed ? args.Positional()[operand] : "");
       ++operand;
+    }
+    given.push_back(typed);
+    if (input.required && TrimBlanks(inputs.back()).empty()) {
+      return UsageError(
+          tool, std::string(input.name) + " is missing" +
+                    (input.cliOption != nullptr ? std::string(" (--") + input.cliOption + ")"
+                                                : std::string()) +
+                    "; see --help");
     }
   }
   if (args.Positional().size() > operand) return UsageError(tool, "too many arguments");
+  if (tool.usageProblem) {
+    if (const std::string problem = tool.usageProblem(given, settings); !problem.empty()) {
+      return UsageError(tool, problem);
+    }
+  }
 
   const bool json = args.Has(kJsonOption.name);
   const bool crlf = args.Has(kCrLfOption.name);
-  CCommandListener listener(!json, crlf ? "\r\n" : "\n");
+  CCommandListener listener(!json && IsTerminal(stdout), crlf ? "\r\n" : "\n");
+  listener.SetAnswer(args.Has(kForceOption.name));
   CStopSignal stop;
   CResult result;
   {
@@ -228,14 +257,22 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
           FormatMessageText(UiText("page.runfailed"), std::vector<std::string>{exception.what()}));
     }
   }
+  const CRunOutput& output = listener.Output();
   // A check that refuses without a message: nothing was given to work on.
-  if (result.IsFailed() && result.Text().empty() && !listener.Output().HasOutput()) {
+  if (result.IsFailed() && result.Text().empty() && !output.HasOutput() && output.status.empty()) {
     return UsageError(tool, "nothing to look up: give " + Operands(tool) + " (see --help)");
   }
-  const CRunOutput& output = listener.Output();
+  if (!listener.RefusedQuestion().empty()) {
+    return UsageError(tool, listener.RefusedQuestion() + " (--force goes on)");
+  }
   const bool withReport = !result.IsFailed() || output.HasOutput();
   const std::string report = withReport ? tool.report(inputs, settings, output) : std::string();
   if (const std::string message = result.Text(); !message.empty()) PrintMessage(message);
+  // A run that failed without a message of its own says why in its status (an answer cut
+  // short).
+  if (result.IsFailed() && result.Text().empty() && !output.status.empty()) {
+    PrintMessage(output.status);
+  }
   if (json) {
     const std::string document = JsonDocument(tool, inputs, settings, output, result, report);
     std::fwrite(document.data(), 1, document.size(), stdout);

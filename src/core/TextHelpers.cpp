@@ -31,7 +31,7 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string ListToText(const std::vector<std::string>& headers,
-                       const std::vector<std::vector<std::string>>& rows) {
+                       const std::deque<std::vector<std::string>>& rows) {
   std::string out;
   auto appendLine = [&out](const std::vector<std::string>& cells) {
     for (const auto& cell : cells) {
@@ -52,6 +52,32 @@ std::string CCrLfStream::Convert(std::string_view piece) {
     if (c == '\n' && !m_lastWasCr) out += '\r';
     out += c;
     m_lastWasCr = c == '\r';
+  }
+  return out;
+}
+
+std::string ShowControlCharacters(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\t' || byte == '\r' || byte == '\n') {
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      const auto code = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 0x0F];
+    } else {
+      out += static_cast<char>(byte);
+    }
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small text conversions shared by the pages, the command line and the reports.
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,12 @@ std::string TrimBlanks(std::string_view text);
 // A list as report text: the header line, then one line per row; every cell, header
 // cells too, is followed by a TAB and every line ends with CR LF.
 std::string ListToText(const std::vector<std::string>& headers,
-                       const std::vector<std::vector<std::string>>& rows);
+                       const std::deque<std::vector<std::string>>& rows);
+
+// `text` safe for a terminal: control characters other than TAB, CR and LF (C0, DEL, and the
+// C1 controls U+0080 to U+009F in UTF-8) become visible escapes ("\x1B", "\u009B"), so a
+// server's ESC sequences cannot retitle or clear the user's terminal. Other bytes stay.
+std::string ShowControlCharacters(std::string_view text);
 
 // ConvertLfToCrLf over text that arrives in pieces: a CR at the end of one piece counts for
 // an LF at the start of the next.

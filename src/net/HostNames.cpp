@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,10 @@ std::optional<std::string> CSystemHostNames::NameOf(in_addr address, const CStop
 
 namespace {
 
+constexpr size_t kFirstEntryBuffer = 16 * 1024;
+// An entry beyond this is taken as missing rather than let one lookup take any memory.
+constexpr size_t kLargestEntryBuffer = 1024 * 1024;
+
 CHostEntry EntryOf(const hostent& host) {
   CHostEntry entry;
   entry.name = host.h_name ? host.h_name : "";
@@ -55,18 +60,25 @@ std::optional<CHostEntry> LookUpHostEntry(const std::string& host, const CStopSi
   auto found = std::make_shared<std::optional<CHostEntry>>();
   const bool finished = RunInterruptibly(
       [found, host] {
-        hostent entry{};
-        hostent* result = nullptr;
-        int error = 0;
-        std::vector<char> buffer(16384);
         in_addr address{};
-        // The _r forms: the plain ones share one static buffer between threads.
-        const int status = inet_pton(AF_INET, host.c_str(), &address) == 1
-                               ? gethostbyaddr_r(&address, sizeof address, AF_INET, &entry,
-                                                 buffer.data(), buffer.size(), &result, &error)
-                               : gethostbyname_r(host.c_str(), &entry, buffer.data(), buffer.size(),
-                                                 &result, &error);
-        if (status == 0 && result != nullptr) *found = EntryOf(*result);
+        const bool byAddress = inet_pton(AF_INET, host.c_str(), &address) == 1;
+        // The entry, its name, aliases and addresses all go into the buffer: a hosts line
+        // with many aliases, or a name with many addresses, needs more than the first size.
+        for (size_t size = kFirstEntryBuffer; size <= kLargestEntryBuffer; size *= 2) {
+          hostent entry{};
+          hostent* result = nullptr;
+          int error = 0;
+          std::vector<char> buffer(size);
+          // The _r forms: the plain ones share one static buffer between threads.
+          const int status = byAddress
+                                 ? gethostbyaddr_r(&address, sizeof address, AF_INET, &entry,
+                                                   buffer.data(), buffer.size(), &result, &error)
+                                 : gethostbyname_r(host.c_str(), &entry, buffer.data(),
+                                                   buffer.size(), &result, &error);
+          if (status == ERANGE) continue;
+          if (status == 0 && result != nullptr) *found = EntryOf(*result);
+          return;
+        }
       },
       stop);
   if (!finished) return std::nullopt;

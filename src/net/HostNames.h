@@ -18,7 +18,8 @@ struct CHostEntry {
 };
 
 // The platform resolver's entry for `host`: a dotted quad is looked up by address, anything
-// else by name. nullopt when there is none or `stop` came first.
+// else by name. nullopt when there is none, when it is larger than 1 MiB, or `stop` came
+// first.
 std::optional<CHostEntry> LookUpHostEntry(const std::string& host, const CStopSignal* stop);
 
 class IHostNames {

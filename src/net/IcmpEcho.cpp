@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <span>
+#include <vector>
 
 #include "IcmpPacket.h"
 #include "core/StopSignal.h"
@@ -32,6 +33,9 @@ constexpr size_t kReceiveSize = 576;
 // Packets read per wake before the deadline is checked again, so a flood of foreign packets
 // cannot hold the wait open.
 constexpr int kBatch = 64;
+// At most this many stale datagrams are read off before a request: more than a default
+// receive buffer holds.
+constexpr int kDrainLimit = 4096;
 
 enum class ERead { Ours, Other, Empty };
 
@@ -76,14 +80,50 @@ int OpenDatagramSocket(uint16_t& id) {
 int OpenRawSocket(uint16_t& id) {
   const int fd = socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd < 0) return -1;
-  // A raw socket sees every ICMP message of the host; let only the kinds that can answer us
-  // through (this also keeps out our own requests looped back).
-  icmp_filter filter{};
-  filter.data =
-      ~((1U << icmp::kEchoReply) | (1U << icmp::kUnreachable) | (1U << icmp::kTimeExceeded));
-  setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);  // only an optimisation
   id = NextRawIdentifier();
+  // A raw socket sees every ICMP message of the host, and what it does not read between
+  // requests fills its receive buffer until our replies are dropped. Filter in the kernel:
+  // by type (this also keeps out our own requests looped back), then by identifier. Both are
+  // only optimisations: every packet is matched again when read, and the queue is drained
+  // before each request.
+  icmp_filter types{};
+  types.data =
+      ~((1U << icmp::kEchoReply) | (1U << icmp::kUnreachable) | (1U << icmp::kTimeExceeded));
+  setsockopt(fd, SOL_RAW, ICMP_FILTER, &types, sizeof types);
+  std::vector<sock_filter> program = icmp::RawSocketFilter(id);
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter);
   return fd;
+}
+
+// Reads off whatever queued since the last request: late answers to earlier requests and,
+// on a raw socket, foreign packets that came before the filter was attached. A full queue
+// would drop the answer to come. A datagram socket's receive queue only ever holds its own
+// echo replies, and its error queue its own requests' errors (the kernel matches them by
+// the identifier); both are cleared as well, and a pending socket error with them.
+void DrainQueues(int fd, EIcmpSocketKind kind) {
+  std::array<uint8_t, 1> byte;
+  for (int i = 0; i < kDrainLimit; ++i) {
+    // A pending socket error fails one read, then the queue reads on.
+    if (recv(fd, byte.data(), byte.size(), MSG_DONTWAIT | MSG_TRUNC) < 0 &&
+        (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    }
+  }
+  if (kind != EIcmpSocketKind::Datagram) return;
+  for (int i = 0; i < kDrainLimit; ++i) {
+    iovec io{byte.data(), byte.size()};
+    alignas(cmsghdr) std::array<char, 512> control;
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    if (recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
 }
 
 // One message from a datagram socket's error queue: a router's answer, with the start of
@@ -277,6 +317,7 @@ int CIcmpEcho::CState::Exchange(int fd, EIcmpSocketKind socketKind, in_addr dest
   to.sin_family = AF_INET;
   to.sin_addr = destination;
 
+  DrainQueues(fd, socketKind);
   const Clock::time_point sent = Clock::now();
   ssize_t written = -1;
   do {

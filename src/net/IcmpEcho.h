@@ -1,8 +1,10 @@
 #pragma once
 // ICMP echo: one request, one reply (or none within the time-out) per SendEcho.
 // A datagram ICMP socket is used where net.ipv4.ping_group_range admits the user, a raw
-// socket otherwise. A router's time-exceeded or unreachable answer to a request counts as
-// a reply carrying the router's address; only answers to this object's own requests count.
+// socket otherwise (filtered in the kernel to our identifier, so that the host's other ICMP
+// traffic cannot crowd out our replies). A router's time-exceeded or unreachable answer to a
+// request counts as a reply carrying the router's address and its type (the tools decide
+// what it means); only answers to this object's own requests count.
 
 #include <netinet/in.h>
 

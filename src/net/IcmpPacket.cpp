@@ -1,5 +1,6 @@
 #include "IcmpPacket.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/ByteReader.h"
@@ -94,6 +95,57 @@ std::optional<CIcmpAnswer> MatchIcmpMessage(std::span<const uint8_t> message, ui
   if (!quoted || quoted->protocol != kProtocolIcmp) return std::nullopt;
   if (!IsOurEchoRequest(reader.Rest(), id, sequence)) return std::nullopt;
   return answer;
+}
+
+std::vector<sock_filter> RawSocketFilter(uint16_t id) {
+  // Offsets from the ICMP message, whose start the index register X holds.
+  constexpr uint32_t kIdAt = 4;
+  constexpr uint32_t kQuoteAt = 8;               // the quoted IP header
+  constexpr uint32_t kQuotedProtocolAt = 8 + 9;  // its protocol field
+  constexpr uint32_t kAcceptAll = 0xFFFFFFFF;    // pass the whole packet
+  // Where the branches lead: the instructions below, by index.
+  constexpr size_t kIsReply = 3, kIsError = 7, kAccept = 18, kDrop = 19;
+
+  std::vector<sock_filter> program;
+  // Marks where a branch target begins (checked in debug builds).
+  const auto label = [&program]([[maybe_unused]] size_t at) { assert(program.size() == at); };
+  const auto statement = [&program](uint16_t code, uint32_t k) {
+    program.push_back({code, 0, 0, k});
+  };
+  // Jump offsets count from the next instruction.
+  const auto branchIfEqual = [&program](uint32_t k, size_t onTrue, size_t onFalse) {
+    const size_t next = program.size() + 1;
+    program.push_back({BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint8_t>(onTrue - next),
+                       static_cast<uint8_t>(onFalse - next), k});
+  };
+  // X = 4 × the outer header's IHL: the start of the ICMP message.
+  statement(BPF_LDX | BPF_B | BPF_MSH, 0);
+  statement(BPF_LD | BPF_B | BPF_IND, 0);  // type
+  branchIfEqual(kEchoReply, kIsReply, program.size() + 3);
+  label(kIsReply);
+  statement(BPF_LD | BPF_H | BPF_IND, kIdAt);
+  branchIfEqual(id, kAccept, kDrop);
+  branchIfEqual(kUnreachable, kIsError, program.size() + 1);
+  branchIfEqual(kTimeExceeded, kIsError, kDrop);
+  label(kIsError);  // the quote must be of an ICMP datagram
+  statement(BPF_LD | BPF_B | BPF_IND, kQuotedProtocolAt);
+  branchIfEqual(kProtocolIcmp, program.size() + 1, kDrop);
+  // X += 4 × the quoted header's IHL: X + kQuoteAt is then the quoted ICMP header.
+  statement(BPF_LD | BPF_B | BPF_IND, kQuoteAt);
+  statement(BPF_ALU | BPF_AND | BPF_K, 0x0F);
+  statement(BPF_ALU | BPF_LSH | BPF_K, 2);
+  statement(BPF_ALU | BPF_ADD | BPF_X, 0);
+  statement(BPF_MISC | BPF_TAX, 0);
+  statement(BPF_LD | BPF_B | BPF_IND, kQuoteAt);  // quoted type
+  branchIfEqual(kEchoRequest, program.size() + 1, kDrop);
+  statement(BPF_LD | BPF_H | BPF_IND, kQuoteAt + kIdAt);
+  branchIfEqual(id, kAccept, kDrop);
+  // A load past the packet's end drops it too.
+  label(kAccept);
+  statement(BPF_RET | BPF_K, kAcceptAll);
+  label(kDrop);
+  statement(BPF_RET | BPF_K, 0);
+  return program;
 }
 
 std::optional<CIcmpAnswer> MatchRawPacket(std::span<const uint8_t> packet, uint16_t id,

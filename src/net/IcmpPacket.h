@@ -2,6 +2,7 @@
 // ICMP echo messages as bytes: the request we send and the answers we recognise. Pure
 // functions over byte spans; every read is bounded, so any input is safe.
 
+#include <linux/filter.h>
 #include <netinet/in.h>
 
 #include <cstddef>
@@ -49,5 +50,12 @@ std::optional<CIcmpAnswer> MatchIcmpMessage(std::span<const uint8_t> message, ui
 // Whether `bytes` begin with our echo request header (type 8, code 0, `id`, `sequence`): the
 // quote a datagram socket's error queue hands back with a router's answer.
 bool IsOurEchoRequest(std::span<const uint8_t> bytes, uint16_t id, uint16_t sequence);
+
+// A classic BPF program for a raw ICMP socket, which sees each packet from its IPv4 header:
+// it passes echo replies carrying `id`, and unreachable and time-exceeded messages quoting
+// an ICMP echo request with `id`, reading both IP headers' lengths from their IHL; it drops
+// everything else in the kernel, before it takes room in the socket's queue. Looser than
+// MatchRawPacket (no sequence), which still decides.
+std::vector<sock_filter> RawSocketFilter(uint16_t id);
 
 }  // namespace icmp

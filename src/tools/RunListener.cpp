@@ -18,3 +18,11 @@ void CRecordingListener::OnReadout(const std::string& name, const std::string& t
   }
   m_output.readouts.push_back({name, text, color});
 }
+
+void CRecordingListener::OnRow(const std::vector<std::string>& cells) {
+  m_output.rows.push_back(cells);
+  if (m_output.rows.size() > kMaxListRows) {
+    m_output.rows.pop_front();
+    ++m_output.rowsDropped;
+  }
+}

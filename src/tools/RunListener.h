@@ -2,6 +2,8 @@
 // How a run reports while it goes: the page puts each piece into its widgets, the command
 // line prints it or keeps it for the report, tests record it. Every text is made by the run.
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ class IRunListener {
   virtual void OnStatus(const std::string& text) = 0;
   // A message for the user that does not end the run (a run's end is its result).
   virtual void OnMessage(const std::string& text) = 0;
+  // A yes/no question before something costly (a scan of a huge range); true to go on. The
+  // page asks the user; the command line answers yes only with --force.
+  virtual bool OnQuestion(const std::string& text) = 0;
 };
 
 struct CReadout {
@@ -29,9 +34,14 @@ struct CReadout {
   EReadoutColor color = EReadoutColor::kDefault;
 };
 
+// A result list keeps at most this many rows, the latest: an endless ping or a scan cannot
+// take all memory. A scan of more ask first, so a scan's report holds all its rows.
+inline constexpr size_t kMaxListRows = 65536;
+
 // Everything a run reported, as the report and the command line need it.
 struct CRunOutput {
-  std::vector<std::vector<std::string>> rows;
+  std::deque<std::vector<std::string>> rows;  // the latest kMaxListRows
+  uint64_t rowsDropped = 0;                   // earlier rows no longer kept
   std::string text;
   std::vector<CReadout> readouts;  // in the order first reported
   std::string status;
@@ -45,15 +55,22 @@ struct CRunOutput {
 // Keeps what a run reports in a CRunOutput.
 class CRecordingListener : public IRunListener {
  public:
-  void OnRow(const std::vector<std::string>& cells) override { m_output.rows.push_back(cells); }
+  void OnRow(const std::vector<std::string>& cells) override;
   void OnText(const std::string& text) override { m_output.text += text; }
   void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override;
   void OnStatus(const std::string& text) override { m_output.status = text; }
   void OnMessage(const std::string& text) override { m_output.messages.push_back(text); }
+  // Keeps the question among the messages and answers `answer` (no, unless told otherwise).
+  bool OnQuestion(const std::string& text) override {
+    m_output.messages.push_back(text);
+    return m_answer;
+  }
+  void SetAnswer(bool answer) { m_answer = answer; }
 
   const CRunOutput& Output() const { return m_output; }
   CRunOutput& Output() { return m_output; }
 
  private:
   CRunOutput m_output;
+  bool m_answer = false;
 };

@@ -30,13 +30,14 @@ struct CToolIdentity {
 
 // An input of a run: what the user types (a host, a user, a server...).
 struct CInputSpec {
-  const char* name;       // "HOST", shown in usage and JSON
-  std::string labelKey;   // UI text of its label on the page, used by the report
-  const char* cliOption;  // "server" for --server; nullptr: a positional operand
-  const char* help;       // what forms it takes
+  const char* name = "";            // "HOST", shown in usage and JSON
+  std::string labelKey = {};         // UI text of its label on the page, used by the report
+  const char* cliOption = nullptr;   // "server" for --server; nullptr: a positional operand
+  const char* help = "";             // what forms it takes
   bool derived = false;   // filled by the check from the other inputs, never typed
   // The command line's value when the option is not given (nullptr: empty).
   std::string (*cliDefault)() = nullptr;
+  bool required = false;  // the command line refuses to run without it (a usage error)
 };
 
 // A coloured read-out of the page (statistics).
@@ -54,7 +55,8 @@ enum class ESettingKind {
   kChoice,  // a row of a fixed list
 };
 
-enum class ESettingControl { kNumberField, kCheckBox, kToggleButton, kList };
+// kNone: a setting of the command line alone; the page uses its default.
+enum class ESettingControl { kNumberField, kCheckBox, kToggleButton, kList, kNone };
 
 // A stored setting: a 4-byte value in the tool's section.
 struct CSettingSpec {
@@ -96,6 +98,9 @@ struct CToolDescriptor {
   std::function<CResult(CInputValues&, const CSettingValues&, CStopSignal&, IRunListener&)>
       runWithSystemServices;
   std::function<std::string(const CInputValues&, const CSettingValues&, const CRunOutput&)> report;
+  // The command line only: why inputs given as options do not go with the settings (empty
+  // when they do). `given[i]` tells whether input i was typed rather than defaulted.
+  std::function<std::string(const std::vector<bool>& given, const CSettingValues&)> usageProblem;
 
   CSettingValues DefaultSettings() const;
   // The spec of setting `name`; nullptr when there is none.
@@ -143,6 +148,8 @@ struct CInputField {
 //   static CResult Run(const Input&, const Settings&, Services&, const CStopSignal&,
 //                      IRunListener&);
 //   static std::string Report(const Input&, const Settings&, const CRunOutput&);
+// and where the command line must refuse an option the settings leave unused:
+//   static std::string UsageProblem(const std::vector<bool>& given, const Settings&);
 template <class TTool>
 class CToolTypes {
  public:
@@ -181,7 +188,7 @@ class CToolTypes {
 
   static CToolDescriptor Describe() {
     CToolDescriptor descriptor{TTool::kIdentity,  {}, {}, TTool::Columns(),
-                               TTool::Readouts(), {}, {}, {}};
+                               TTool::Readouts(), {}, {}, {}, {}};
     for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.spec);
     for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.spec);
     descriptor.check = [](CInputValues& texts, const CSettingValues& values) {
@@ -205,6 +212,13 @@ class CToolTypes {
                            const CRunOutput& output) {
       return TTool::Report(InputFrom(texts), SettingsFrom(values), output);
     };
+    if constexpr (requires(const std::vector<bool>& given, const Settings& settings) {
+                    TTool::UsageProblem(given, settings);
+                  }) {
+      descriptor.usageProblem = [](const std::vector<bool>& given, const CSettingValues& values) {
+        return TTool::UsageProblem(given, SettingsFrom(values));
+      };
+    }
     return descriptor;
   }
 };

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -147,6 +150,45 @@ INSTANTIATE_TEST_SUITE_P(
                       "사용자: admin\r\nWhoIs 서버: whois.test\r\n\r\n"
                       "Domain Name: EXAMPLE.TEST\r\nStatus: ok\r\n"}));
 
+// Runs morvane-cli with a pseudo-terminal as its standard output and returns what it wrote
+// there.
+std::string RunCliOnTerminal(std::vector<std::string> args) {
+  args.insert(args.begin(), MORVANE_CLI);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);  // the terminal must not rewrite LF as CR LF
+  tcsetattr(slave, TCSANOW, &raw);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, master);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string out;
+  if (spawned == 0) {
+    char chunk[4096];
+    for (;;) {
+      pollfd pfd{master, POLLIN, 0};
+      if (poll(&pfd, 1, 10000) != 1) break;  // hang guard
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n <= 0) break;  // EIO once the program has closed the terminal
+      out.append(chunk, static_cast<size_t>(n));
+    }
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  return out;
+}
+
 struct CFailureCase {
   std::vector<std::string> args;
   int status;
@@ -171,7 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
         CFailureCase{{"finger", "root@127.0.0.9"}, 1, "연결할 수 없음: 127.0.0.9\n"},
         CFailureCase{
             {"whois", "--server", "127.0.0.9", "example.test"}, 1, "연결할 수 없음: 127.0.0.9\n"},
-        CFailureCase{{"whois", "user@example.test"}, 1, "대상 서버를 입력해야 합니다\n"},
+        // A missing required argument is a usage error like every other.
+        CFailureCase{{"whois", "user@example.test"},
+                     2,
+                     "morvane-cli whois: SERVER is missing (--server); see --help\n"},
+        CFailureCase{{"ping"}, 2, "morvane-cli ping: HOST is missing; see --help\n"},
+        CFailureCase{{"ping", "   "}, 2, "morvane-cli ping: HOST is missing; see --help\n"},
+        CFailureCase{{"finger"}, 2, "morvane-cli finger: nothing to look up"},
+        // More than 65536 addresses: the window would ask first; here --force goes on.
+        CFailureCase{{"pingscan", "127.0.0.1", "127.255.255.254"},
+                     2,
+                     "morvane-cli pingscan: 16777214개의 주소를 검색합니다. 계속하시겠습니까? "
+                     "(--force goes on)\n"},
+        // Row 0 asks the system resolver: a server given with it would be ignored.
+        CFailureCase{{"dns", "--server", "127.0.0.4", "zone.test"},
+                     2,
+                     "morvane-cli dns: --server goes with a record type"},
         CFailureCase{{"whois", "--no-such-option", "example.test"},
                      2,
                      "morvane-cli whois: unknown option --no-such-option"}));
@@ -221,7 +278,8 @@ TEST(CliPeerTest, JsonDocumentOfARun) {
   EXPECT_EQ(
       run.out,
       "{\"tool\":\"whois\",\"inputs\":{\"DOMAIN\":\"bob@example.test\",\"USER\":\"bob\","
-      "\"SERVER\":\"127.0.0.3\",\"HOST\":\"example.test\"},\"settings\":{},\"rows\":[],"
+      "\"SERVER\":\"127.0.0.3\",\"HOST\":\"example.test\"},\"settings\":{\"Timeout\":60},"
+      "\"rows\":[],"
       "\"readouts\":{},\"status\":\"\",\"messages\":[],\"result\":\"ok\",\"report\":"
       "\"도메인 조회\\r\\nbob@example.test\\r\\n\\r\\n도메인: example.test\\r\\n사용자: bob\\r\\n"
       "WhoIs 서버: 127.0.0.3\\r\\n\\r\\nDomain Name: EXAMPLE.TEST\\r\\n\"}\n");
@@ -231,6 +289,40 @@ TEST(CliPeerTest, JsonDocumentOfARun) {
   EXPECT_NE(failed.out.find("\"messages\":[\"연결할 수 없음: 127.0.0.9\"],\"result\":\"failed\""),
             std::string::npos)
       << failed.out;
+}
+
+// Into a pipe each row is printed once, in the report; the rows as they come are for a
+// terminal.
+TEST(CliPeerTest, RowsPrintOnceIntoAPipe) {
+  const CCliRun run = RunCli({"ping", "--num-pings", "2", "--delay", "1", "127.0.0.1"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* row : {" 1 \t127.0.0.1\t", " 2 \t127.0.0.1\t"}) {
+    const size_t first = run.out.find(row);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(row, first + 1), std::string::npos) << run.out;
+  }
+}
+
+// An answer cut short by a reset prints what came, says so on stderr and exits 1.
+TEST(CliPeerTest, AnswerCutShortIsNoSuccess) {
+  const CFixtureServer server(
+      "127.0.0.3", kWhoisPort, SOCK_STREAM,
+      {CFixtureStep::ExpectLine(), CFixtureStep::Send("Domain: EX"), CFixtureStep::Reset()});
+  const CCliRun run = RunCli({"whois", "--server", "127.0.0.3", "example.test"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("\n\nDomain: EX"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.rfind("연결이 끊어져 응답이 완전하지 않습니다: ", 0), 0u) << run.err;
+}
+
+// A server's escape sequences reach a terminal only as visible text; a pipe gets the bytes.
+TEST(CliPeerTest, ControlCharactersFromAServerAreShownNotObeyed) {
+  const std::string hostile = "\x1b]0;pwned\x07hello\x1b[2J\n";
+  const CFixtureServer server("127.0.0.3", kWhoisPort, CFixtureServer::Answer(hostile));
+  const std::vector<std::string> args{"whois", "--server", "127.0.0.3", "example.test"};
+  EXPECT_NE(RunCli(args).out.find(hostile), std::string::npos);
+  const std::string shown = RunCliOnTerminal(args);
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\\x1B]0;pwned\\x07hello\\x1B[2J"), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The DNS resolver against nsd serving tests/support/dns (run-isolated --dns) and against
 // name servers played by the test on other loopback addresses, port 53: one that never
-// answers, one that sends stray datagrams first, one that answers truncated with no TCP.
+// answers, ones that send stray datagrams, one that answers truncated with no TCP, one that
+// answers over TCP as it is told.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -23,8 +27,10 @@
 #include <vector>
 
 #include "PeerEnvironment.h"
+#include "net/HostNames.h"
 #include "net/dns/DnsMessage.h"
 #include "net/dns/DnsResolver.h"
+#include "tools/dns/DnsLookup.h"
 #include "tools/dns/DnsReport.h"
 
 namespace {
@@ -248,11 +254,14 @@ TEST(DnsPeerTest, GetHostByNameAsksDnsWhenTheHostsFileHasNoLine) {
        {"ALIAS.zone.test"},
        {"198.51.100.20", "198.51.100.21"}},
       {"local.zone.test", true, "local.zone.test", {}, {"10.9.9.9"}},  // hosts file
-      {"box.zone.test", false, "", {}, {}},                            // no A record
-      {"missing.zone.test", false, "", {}, {}},                        // no such name
+      // An alias of the hosts file names the line's entry.
+      {"PC.zone.test", true, "lab.zone.test", {"pc.zone.test"}, {"10.9.9.8"}},
+      {"box.zone.test", false, "", {}, {}},      // no A record
+      {"missing.zone.test", false, "", {}, {}},  // no such name
   };
   const CFixtureFile resolvConf("resolv.conf", "nameserver " + DnsServer() + "\n");
-  const CFixtureFile hosts("hosts", "10.9.9.9 local.zone.test\n10.9.9.8 www.zone.test x\n");
+  const CFixtureFile hosts("hosts",
+                           "10.9.9.9 local.zone.test\n10.9.9.8 lab.zone.test pc.zone.test\n");
   for (const auto& c : cases) {
     CDnsResolver resolver(resolvConf.Path(), hosts.Path());
     const auto entry = resolver.GetHostByName(c.name);
@@ -338,12 +347,10 @@ class CUdpPeer {
   std::thread m_thread;
 };
 
-// A response to `query`: its question, the header with `id`, QR as `qr`, TC as `tc`, and
-// `answers` A records for the question's name holding 192.0.2.1, 192.0.2.2, ...
-Bytes Response(const Bytes& query, uint16_t id, bool qr, bool tc, uint16_t answers) {
+// A response to `query`: its ID and question, QR as `qr`, TC as `tc`, and `answers` A records
+// for the question's name holding 192.0.2.1, 192.0.2.2, ...
+Bytes Response(const Bytes& query, bool qr, bool tc, uint16_t answers) {
   Bytes response = query;
-  response[0] = static_cast<uint8_t>(id >> 8);
-  response[1] = static_cast<uint8_t>(id);
   response[2] = static_cast<uint8_t>((qr ? 0x80 : 0) | 0x04 | (tc ? 0x02 : 0) | 0x01);
   response[6] = static_cast<uint8_t>(answers >> 8);
   response[7] = static_cast<uint8_t>(answers);
@@ -358,6 +365,36 @@ Bytes Response(const Bytes& query, uint16_t id, bool qr, bool tc, uint16_t answe
   return response;
 }
 
+uint16_t Id(const Bytes& message) {
+  return static_cast<uint16_t>(message.at(0) << 8 | message.at(1));
+}
+
+// Answers every query with one A record.
+std::vector<Bytes> AnswerOnce(const Bytes& query) { return {Response(query, true, false, 1)}; }
+
+// Queries as the resolver sends them (header and one question), changed into what is not the
+// answer to them.
+struct CStray {
+  const char* name;
+  std::function<Bytes(Bytes query)> make;  // the query to answer with QR set
+  bool qr = true;
+};
+const CStray kStrays[] = {
+    {"another query's ID", [](Bytes q) { return q[1] ^= 0x01, q; }},
+    {"a query, not a response", [](Bytes q) { return q; }, false},
+    {"another name", [](Bytes q) { return q[13] = q[13] == 'x' ? 'y' : 'x', q; }},
+    {"another type", [](Bytes q) { return q[q.size() - 3] ^= 0x01, q; }},
+    {"another class", [](Bytes q) { return q[q.size() - 1] = 3, q; }},  // CH
+    {"no question", [](Bytes q) { return q[5] = 0, q.resize(12), q; }},
+    {"the question twice",
+     [](Bytes q) {
+       q[5] = 2;
+       const Bytes question(q.begin() + 12, q.end());
+       q.insert(q.end(), question.begin(), question.end());
+       return q;
+     }},
+};
+
 TEST(DnsPeerTest, QueryBytesAndOneResendPerTry) {
   struct {
     const char* name;
@@ -368,10 +405,9 @@ TEST(DnsPeerTest, QueryBytesAndOneResendPerTry) {
       // 25 polls: two whole tries and 5 polls of a third, then the budget is gone.
       {"budget ends first", {.polls = 25, .pollIntervalMs = 10, .pollsPerTry = 10, .tries = 5}, 3},
   };
-  // 192.0.2.1, type PTR: the reverse name, as the codec writes it.
+  // 192.0.2.1, type PTR: the reverse name, as the codec writes it; the ID is random.
   // clang-format off
   const Bytes expected{
-      0x00, 0x01,  // ID 1
       0x01, 0x00,  // RD
       0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // one question
       1, '1', 1, '2', 1, '0', 3, '1', '9', '2',
@@ -384,26 +420,82 @@ TEST(DnsPeerTest, QueryBytesAndOneResendPerTry) {
     EXPECT_EQ(resolver.Query("127.0.0.5", "192.0.2.1", 12), 0) << c.name;
     EXPECT_FALSE(resolver.Message().IsHeld());
     const std::vector<Bytes> queries = peer.Queries();
-    EXPECT_EQ(queries.size(), c.sent) << c.name;
-    for (const Bytes& query : queries) EXPECT_EQ(query, expected) << c.name;
+    ASSERT_EQ(queries.size(), c.sent) << c.name;
+    for (const Bytes& query : queries) {
+      ASSERT_GE(query.size(), 2u) << c.name;
+      EXPECT_EQ(Bytes(query.begin() + 2, query.end()), expected) << c.name;
+      // A resend is the same query: an answer to any of them is the answer.
+      EXPECT_EQ(Id(query), Id(queries.front())) << c.name;
+    }
   }
 }
 
+// An off-path sender who knows the port must still guess the ID.
+TEST(DnsPeerTest, EachQueryHasARandomId) {
+  const CUdpPeer peer("127.0.0.14", AnswerOnce);
+  CDnsResolver resolver(kMissing, kMissing, kShortBudget);
+  std::vector<uint16_t> ids;
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(resolver.Query("127.0.0.14", "random.test", 1), 1);
+    ASSERT_EQ(peer.Queries().size(), ids.size() + 1);
+    ids.push_back(Id(peer.Queries().back()));
+    EXPECT_EQ(Id(resolver.Message().Bytes()), ids.back());  // the report shows this one
+  }
+  // Neither one fixed ID nor a counter: 16 random IDs all equal, or each one more than the
+  // last, by chance once in 2^240 runs.
+  const auto successor = [](uint16_t a, uint16_t b) { return b == static_cast<uint16_t>(a + 1); };
+  EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end(), std::not_equal_to<>()) != ids.end())
+      << testing::PrintToString(ids);
+  EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end(), std::not_fn(successor)) != ids.end())
+      << testing::PrintToString(ids);
+}
+
+// Datagrams that are not the answer to our query are spent like polls, and the answer after
+// them is taken: the same ID, QR set, and the question asked, its name in any letter case.
 TEST(DnsPeerTest, StrayDatagramsAreNotTheAnswer) {
   const CUdpPeer peer("127.0.0.6", [](const Bytes& query) {
-    return std::vector<Bytes>{Response(query, 2, true, false, 3),   // another query's ID
-                              Response(query, 1, false, false, 3),  // a query, not a response
-                              Bytes{0x00, 0x01, 0x81},              // too short for a header
-                              Response(query, 1, true, false, 1)};
+    std::vector<Bytes> datagrams;
+    uint16_t answers = 2;  // a stray taken for the answer shows its row by its record count
+    for (const CStray& stray : kStrays) {
+      datagrams.push_back(Response(stray.make(query), stray.qr, false, answers++));
+    }
+    datagrams.push_back(Bytes(query.begin(), query.begin() + 3));  // too short for a header
+    // Longer than any answer we take, our own ID and question at its start: no end of the
+    // query either.
+    Bytes oversized = Response(query, true, false, 1);
+    oversized.resize(kDnsMessageCapacity + 100);
+    datagrams.push_back(oversized);
+    Bytes otherCase = query;
+    otherCase[13] ^= 0x20;  // 's' of "stray.test" in capitals
+    datagrams.push_back(Response(otherCase, true, false, 1));
+    return datagrams;
   });
   CDnsResolver resolver(kMissing, kMissing, kShortBudget);
   ASSERT_EQ(resolver.Query("127.0.0.6", "stray.test", 1), 1);
+  const uint32_t answers = resolver.Message().Count(kAnswerSection);
+  EXPECT_EQ(answers, 1u) << (answers >= 2 && answers - 2 < std::size(kStrays)
+                                 ? kStrays[answers - 2].name
+                                 : "?");
   EXPECT_EQ(AnswerTexts(resolver.Message()), std::vector<std::string>{"192.0.2.1"});
+  EXPECT_EQ(Id(resolver.Message().Bytes()), Id(peer.Queries().at(0)));
+}
+
+// Strays alone are no answer: the query ends when its polls are spent, having taken none.
+TEST(DnsPeerTest, EachKindOfStrayAloneIsNoAnswer) {
+  for (const CStray& stray : kStrays) {
+    const CUdpPeer peer("127.0.0.6", [&stray](const Bytes& query) {
+      return std::vector<Bytes>{Response(stray.make(query), stray.qr, false, 1)};
+    });
+    CDnsResolver resolver(kMissing, kMissing,
+                          {.polls = 9000, .pollIntervalMs = 10, .pollsPerTry = 5, .tries = 1});
+    EXPECT_EQ(resolver.Query("127.0.0.6", "stray.test", 1), 0) << stray.name;
+    EXPECT_FALSE(resolver.Message().IsHeld()) << stray.name;
+  }
 }
 
 TEST(DnsPeerTest, DatagramLargerThan512BytesIsAccepted) {
   const CUdpPeer peer("127.0.0.7", [](const Bytes& query) {
-    return std::vector<Bytes>{Response(query, 1, true, false, 100)};
+    return std::vector<Bytes>{Response(query, true, false, 100)};
   });
   CDnsResolver resolver(kMissing, kMissing, kShortBudget);
   ASSERT_EQ(resolver.Query("127.0.0.7", "large.test", 1), 1);
@@ -414,7 +506,7 @@ TEST(DnsPeerTest, DatagramLargerThan512BytesIsAccepted) {
 // Servers that cannot answer: each Query ends with 0, and promptly where the network says so.
 TEST(DnsPeerTest, FailingServersGiveZero) {
   const CUdpPeer truncating("127.0.0.8", [](const Bytes& query) {
-    return std::vector<Bytes>{Response(query, 1, true, true, 1)};
+    return std::vector<Bytes>{Response(query, true, true, 1)};
   });
   struct {
     const char* name;
@@ -532,6 +624,165 @@ TEST(DnsPeerTest, ConstructionLooksNoServerNameUp) {
   CDnsResolver resolver(stop, resolvConf.Path(), kMissing);
   EXPECT_EQ(resolver.CurrentServer(), "dns.test");
   EXPECT_EQ(resolver.QueryCurrent("www.zone.test", 1), 1);  // dns.test is 127.0.0.4 here
+}
+
+}  // namespace
+
+namespace {
+
+// A name server on ADDRESS:53 (TCP) that answers each framed query on each connection with
+// the message `reply` makes of it.
+class CTcpPeer {
+ public:
+  using Reply = std::function<Bytes(const Bytes& query)>;
+
+  CTcpPeer(const std::string& address, Reply reply)
+      : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_reply(std::move(reply)) {
+    const int on = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(53);
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        listen(m_fd, 4) != 0) {
+      throw std::runtime_error("cannot listen on " + address + ":53");
+    }
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~CTcpPeer() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  CTcpPeer(const CTcpPeer&) = delete;
+  CTcpPeer& operator=(const CTcpPeer&) = delete;
+
+  int Connections() const { return m_connections; }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd fd{m_fd, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      const int connection = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      ++m_connections;
+      const timeval limit{.tv_sec = 2, .tv_usec = 0};  // a client that sends nothing
+      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      uint8_t length[2] = {};
+      if (recv(connection, length, sizeof length, MSG_WAITALL) == sizeof length) {
+        Bytes query(size_t{length[0]} << 8 | length[1]);
+        if (recv(connection, query.data(), query.size(), MSG_WAITALL) ==
+            static_cast<ssize_t>(query.size())) {
+          const Bytes message = m_reply(query);
+          Bytes framed{static_cast<uint8_t>(message.size() >> 8),
+                       static_cast<uint8_t>(message.size())};
+          framed.insert(framed.end(), message.begin(), message.end());
+          send(connection, framed.data(), framed.size(), MSG_NOSIGNAL);
+        }
+      }
+      close(connection);
+    }
+  }
+
+  int m_fd;
+  Reply m_reply;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_connections{0};
+  std::thread m_thread;
+};
+
+// The answer that comes over TCP after a truncated one is checked like a datagram.
+TEST(DnsPeerTest, TcpAnswerMustMatchTheQuery) {
+  const CUdpPeer truncating("127.0.0.15", [](const Bytes& query) {
+    return std::vector<Bytes>{Response(query, true, true, 1)};
+  });
+  struct CTcpCase {
+    std::string name;
+    CTcpPeer::Reply reply;
+    int result;
+  };
+  std::vector<CTcpCase> cases{
+      {"the answer", [](const Bytes& query) { return Response(query, true, false, 100); }, 1}};
+  for (const CStray& stray : kStrays) {
+    cases.push_back(
+        {stray.name,
+         [&stray](const Bytes& query) { return Response(stray.make(query), stray.qr, false, 100); },
+         0});
+  }
+  for (const CTcpCase& c : cases) {
+    const CTcpPeer peer("127.0.0.15", c.reply);
+    CDnsResolver resolver(kMissing, kMissing, kShortBudget);
+    EXPECT_EQ(resolver.Query("127.0.0.15", "tcp.test", 1), c.result) << c.name;
+    EXPECT_EQ(peer.Connections(), 1) << c.name;
+    EXPECT_EQ(resolver.Message().Count(kAnswerSection), c.result ? 100u : 0u) << c.name;
+  }
+}
+
+// A host entry larger than the platform lookup's first buffer (16 KiB) is read whole. The
+// line goes into the namespace's own /etc/hosts for the test's length, then the file's text
+// is put back.
+class CHostsLine {
+ public:
+  explicit CHostsLine(const std::string& line) {
+    // Outside run-isolated this would be the machine's own file.
+    if (std::getenv("MORVANE_DNS_SERVER") == nullptr) {
+      throw std::runtime_error("/etc/hosts is written only inside run-isolated --dns");
+    }
+    std::ifstream file(kPath);
+    m_original.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ofstream(kPath, std::ios::app) << line << '\n';
+  }
+  ~CHostsLine() { std::ofstream(kPath, std::ios::trunc) << m_original; }
+  CHostsLine(const CHostsLine&) = delete;
+  CHostsLine& operator=(const CHostsLine&) = delete;
+
+ private:
+  static constexpr const char* kPath = "/etc/hosts";
+  std::string m_original;
+};
+
+TEST(DnsPeerTest, LargeHostEntryIsFoundWhole) {
+  std::vector<std::string> aliases;
+  std::string line = "10.77.0.1 big-host.test";
+  for (int i = 1; i <= 2000; ++i) {
+    aliases.push_back("alias-" + std::to_string(10000 + i) + ".big-host.test");
+    line += ' ' + aliases.back();
+  }
+  ASSERT_GT(line.size(), 2 * 16384u);
+  const CHostsLine hosts(line);
+  for (const char* host : {"big-host.test", "alias-12000.big-host.test", "10.77.0.1"}) {
+    const std::optional<CHostEntry> entry = LookUpHostEntry(host, nullptr);
+    ASSERT_TRUE(entry.has_value()) << host;
+    EXPECT_EQ(entry->name, "big-host.test") << host;
+    EXPECT_EQ(entry->aliases, aliases) << host;
+    ASSERT_EQ(entry->addresses.size(), 1u) << host;
+    EXPECT_EQ(Dotted(entry->addresses[0]), "10.77.0.1") << host;
+  }
+  // Entries that fit the first buffer are found as before.
+  const std::optional<CHostEntry> small = LookUpHostEntry("dns.test", nullptr);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->name, "dns.test");
+}
+
+// A lookup naming a server that cannot be used sends nothing, not even to the server the
+// resolver already had, and shows that no response came.
+TEST(DnsPeerTest, UnusableServerSendsNothingToThePreviousOne) {
+  const CUdpPeer peer("127.0.0.16", AnswerOnce);
+  const CFixtureFile resolvConf("resolv.conf", "nameserver 127.0.0.16\n");
+  CDnsResolver resolver(resolvConf.Path(), kMissing, kShortBudget);
+  ASSERT_EQ(resolver.CurrentServer(), "127.0.0.16");
+  for (const char* server : {"no-such-server.zone.test", "::1", "2001:db8::53"}) {
+    const CDnsQueryText answer = DnsQueryText(resolver, server, "zone.test", 1, false);
+    EXPECT_EQ(answer.text, "도메인을 조회할 수 없음") << server;
+    EXPECT_FALSE(answer.held) << server;
+    EXPECT_TRUE(peer.Queries().empty()) << server;
+    EXPECT_EQ(resolver.CurrentServer(), "127.0.0.16") << server;
+  }
+  // The peer does hear a lookup that names it.
+  EXPECT_TRUE(DnsQueryText(resolver, "127.0.0.16", "zone.test", 1, false).held);
+  EXPECT_EQ(peer.Queries().size(), 1u);
 }
 
 }  // namespace

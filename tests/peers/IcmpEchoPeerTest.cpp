@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "core/StopSignal.h"
 #include "net/HostNames.h"
 #include "net/IcmpEcho.h"
+#include "net/IcmpPacket.h"
 
 extern char** environ;
 
@@ -249,6 +252,103 @@ TEST_P(IcmpEchoTest, ForeignRepliesNeverCount) {
     ASSERT_EQ(Echo(m_icmp, m_server, reply), 1) << i;
     EXPECT_EQ(reply.icmpType, 0);
   }
+}
+
+// Floods this host with ICMP that is not ours from a thread of its own, about a thousand
+// rounds a second until destroyed: an echo reply and an echo request (which the host
+// answers with another reply) with a foreign identifier, and a time-exceeded message quoting
+// a foreign request. A raw socket that reads none of it between requests fills its receive
+// buffer within a fraction of a second.
+class CForeignFlood {
+ public:
+  CForeignFlood(in_addr client, in_addr server) : m_client(client), m_server(server) {
+    m_fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (m_fd >= 0) m_thread = std::jthread([this](std::stop_token stop) { Flood(stop); });
+  }
+  ~CForeignFlood() {
+    if (m_thread.joinable()) {
+      m_thread.request_stop();
+      m_thread.join();
+    }
+    if (m_fd >= 0) close(m_fd);
+  }
+  CForeignFlood(const CForeignFlood&) = delete;
+  CForeignFlood& operator=(const CForeignFlood&) = delete;
+
+  bool Started() const { return m_fd >= 0; }
+  int Sent() const { return m_sent.load(); }
+
+ private:
+  static constexpr uint16_t kForeignId = 0xF00D;
+
+  static void SetChecksum(std::vector<uint8_t>& message) {
+    message[2] = message[3] = 0;
+    const uint16_t checksum = icmp::InternetChecksum(message);
+    message[2] = static_cast<uint8_t>(checksum >> 8);
+    message[3] = static_cast<uint8_t>(checksum);
+  }
+
+  void Send(const std::vector<uint8_t>& message) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr = m_client;
+    if (sendto(m_fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to) == static_cast<ssize_t>(message.size())) {
+      ++m_sent;
+    }
+  }
+
+  void Flood(const std::stop_token& stop) {
+    const std::vector<uint8_t> payload(32, 0xFF);
+    // Sequences our requests never reach.
+    for (uint16_t sequence = 0x8000; !stop.stop_requested(); ++sequence) {
+      std::vector<uint8_t> request = icmp::BuildEchoRequest(kForeignId, sequence, payload);
+      std::vector<uint8_t> reply = request;
+      reply[0] = icmp::kEchoReply;
+      SetChecksum(reply);
+      // Type 11, code 0, checksum, unused; then what it quotes: the IPv4 header of a request
+      // from the client to the server (IHL 5, TTL 1, ICMP) and the request's first 8 bytes.
+      std::vector<uint8_t> exceeded = {icmp::kTimeExceeded, 0, 0, 0, 0, 0, 0, 0};
+      const uint8_t quotedIp[] = {0x45, 0, 0, 60, 0, 0, 0x40, 0, 1, 1, 0, 0};
+      exceeded.insert(exceeded.end(), std::begin(quotedIp), std::end(quotedIp));
+      const auto* client = reinterpret_cast<const uint8_t*>(&m_client);
+      const auto* server = reinterpret_cast<const uint8_t*>(&m_server);
+      exceeded.insert(exceeded.end(), client, client + 4);
+      exceeded.insert(exceeded.end(), server, server + 4);
+      exceeded.insert(exceeded.end(), request.begin(), request.begin() + icmp::kHeaderSize);
+      SetChecksum(exceeded);
+      Send(reply);
+      Send(request);
+      Send(exceeded);
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  in_addr m_client;
+  in_addr m_server;
+  int m_fd = -1;
+  std::atomic<int> m_sent{0};
+  std::jthread m_thread;
+};
+
+// The pause between requests is when a raw socket's queue fills with the flood; every reply
+// must still arrive. (A datagram socket only ever sees its own replies and errors.)
+TEST_P(IcmpEchoTest, EveryReplyArrivesThroughAForeignFlood) {
+  const CForeignFlood flood(TopologyAddress("MORVANE_TOPO_CLIENT"), m_server);
+  ASSERT_TRUE(flood.Started()) << std::strerror(errno);
+  std::this_thread::sleep_for(200ms);
+  int replies = 0;
+  for (int i = 0; i < 10; ++i) {
+    CEchoReply reply;
+    // The time-out only bounds a lost reply; the server answers within a millisecond.
+    if (Echo(m_icmp, m_server, reply, 1000) == 1 && Text(reply.address) == Text(m_server) &&
+        reply.icmpType == icmp::kEchoReply) {
+      ++replies;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(replies, 10);
+  EXPECT_GT(flood.Sent(), 1000);  // the flood did run alongside
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IcmpEchoTest,

@@ -18,7 +18,8 @@ struct CTextAnswer {
 inline CTextAnswer AskTextService(const CStopSignal& stop, const std::string& host, uint16_t port,
                                   const std::string& request, size_t maxBytes = kMaxTextAnswer) {
   CRecordingListener listener;
-  const CResult result = ExchangeText(stop, host, port, request, listener, maxBytes);
+  const CResult result =
+      ExchangeText(stop, host, port, request, listener, kDefaultTextTimeout, maxBytes);
   const bool connected = !(result.IsFailed() && result.messageId == ids::kCannotConnect);
   return {connected, listener.Output().text, result};
 }

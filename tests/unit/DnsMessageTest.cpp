@@ -81,7 +81,7 @@ TEST(DnsQueryTest, BuildsTheQueryOrNone) {
        "host.example",
        15,
        {
-           0x00, 0x01,                                // ID 1
+           0xA1, 0xB2,                                // ID, high byte first
            0x01, 0x00,                                // QR 0, OPCODE 0, AA 0, TC 0, RD 1 | all 0
            0x00, 0x01,                                // QDCOUNT 1
            0x00, 0x00,                                // ANCOUNT 0
@@ -97,7 +97,7 @@ TEST(DnsQueryTest, BuildsTheQueryOrNone) {
        "x",
        0x1234,
        {
-           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
+           0xA1, 0xB2, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
            1,    'x',  0,                                                           // "x"
            0x12, 0x34,                                                              // QTYPE
            0x00, 0x01,                                                              // QCLASS
@@ -106,7 +106,7 @@ TEST(DnsQueryTest, BuildsTheQueryOrNone) {
        "a\\.b\\065",
        1,
        {
-           0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
+           0xA1, 0xB2, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // header
            4,    'a',  '.',  'b',  'A',  // one label "a.bA"
            0,                            // root
            0x00, 0x01,                   // QTYPE
@@ -122,26 +122,33 @@ TEST(DnsQueryTest, BuildsTheQueryOrNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(BuildQuery(c.name, c.type), c.expected);
+    EXPECT_EQ(BuildQuery(c.name, c.type, 0xA1B2), c.expected);
   }
 }
 
 TEST(DnsQueryTest, NameLimitsAndCapacity) {
   // A trailing dot names the same absolute name.
-  EXPECT_EQ(BuildQuery("host.example.", 15), BuildQuery("host.example", 15));
+  EXPECT_EQ(BuildQuery("host.example.", 15, 7), BuildQuery("host.example", 15, 7));
   const std::string label63(63, 'a');
   // 63 octets is the longest label; 3 × (1 + 63) + (1 + 61) + root = 255 octets the longest name.
-  EXPECT_EQ(BuildQuery(label63, 1).size(), 12u + 65 + 4);
+  EXPECT_EQ(BuildQuery(label63, 1, 7).size(), 12u + 65 + 4);
   const std::string longest = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'a');
-  EXPECT_EQ(BuildQuery(longest, 1).size(), 12u + 255 + 4);
+  EXPECT_EQ(BuildQuery(longest, 1, 7).size(), 12u + 255 + 4);
   // The name must fit in the capacity less 16 bytes: host.example needs 14.
-  EXPECT_EQ(BuildQuery("host.example", 15, true, 30).size(), 30u);
-  EXPECT_TRUE(BuildQuery("host.example", 15, true, 29).empty());
+  EXPECT_EQ(BuildQuery("host.example", 15, 7, true, 30).size(), 30u);
+  EXPECT_TRUE(BuildQuery("host.example", 15, 7, true, 29).empty());
   for (const size_t capacity : {0u, 12u, 16u}) {
-    EXPECT_TRUE(BuildQuery("x", 1, true, capacity).empty()) << capacity;
+    EXPECT_TRUE(BuildQuery("x", 1, 7, true, capacity).empty()) << capacity;
   }
   // RD comes from the recursion flag.
-  EXPECT_EQ(BuildQuery("host.example", 15, false).at(2), 0x00);
+  EXPECT_EQ(BuildQuery("host.example", 15, 7, false).at(2), 0x00);
+  // The ID takes both header bytes.
+  for (const uint16_t id :
+       {uint16_t{0x0000}, uint16_t{0x00FF}, uint16_t{0xFF00}, uint16_t{0xFFFF}}) {
+    const Bytes query = BuildQuery("host.example", 15, id);
+    ASSERT_GE(query.size(), 2u);
+    EXPECT_EQ(query[0] << 8 | query[1], id);
+  }
 }
 
 TEST(DnsQueryTest, ReverseName) {
@@ -207,6 +214,51 @@ const Bytes kResponse = {
 };
 // Where each section's one entry ends.
 constexpr size_t kQuestionEnd = 30, kAnswerEnd = 51, kAuthorityEnd = 69, kAdditionalEnd = 85;
+
+// The one answer a query takes: kResponse answers host.example MX with ID 0x1234. Anything
+// else that reaches the socket is a stray, or a forgery that must also guess the ID.
+TEST(DnsResponseTest, IsResponseToMatchesIdQrAndQuestion) {
+  const Bytes query = BuildQuery("host.example", 15, 0x1234);
+  const auto changed = [](std::initializer_list<std::pair<size_t, uint8_t>> changes) {
+    Bytes response = kResponse;
+    for (const auto& [at, value] : changes) response.at(at) = value;
+    return response;
+  };
+  struct {
+    const char* what;
+    Bytes response;
+    bool matches;
+  } const cases[] = {
+      {"the response", kResponse, true},
+      {"the name in other letter case", changed({{13, 'H'}, {19, 'X'}, {24, 'E'}}), true},
+      {"another ID", changed({{1, 0x35}}), false},
+      {"the ID's bytes swapped", changed({{0, 0x34}, {1, 0x12}}), false},
+      {"QR clear: a query", changed({{2, 0x05}}), false},
+      {"another name", changed({{13, 'g'}}), false},
+      {"another type", changed({{kQuestionEnd - 3, 0x10}}), false},
+      {"another class", changed({{kQuestionEnd - 1, 0x03}}), false},
+      {"no question", changed({{5, 0}}), false},
+      {"two questions", changed({{5, 2}}), false},
+      {"question cut short", Bytes(kResponse.begin(), kResponse.begin() + kQuestionEnd - 1), false},
+      {"header only", Bytes(kResponse.begin(), kResponse.begin() + 12), false},
+      {"short header", Bytes(kResponse.begin(), kResponse.begin() + 11), false},
+      {"nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IsResponseTo(c.response, query), c.matches);
+  }
+  // Another query for the same name and type, with another ID, takes none of them.
+  EXPECT_FALSE(IsResponseTo(kResponse, BuildQuery("host.example", 15, 0x1235)));
+  EXPECT_FALSE(IsResponseTo(kResponse, BuildQuery("host.example", 1, 0x1234)));
+  // Only letters have a case: '[' is not a capital '{'.
+  const Bytes asked = BuildQuery("x{y", 1, 7);
+  Bytes echoed = asked;
+  echoed[2] |= 0x80;  // QR
+  EXPECT_TRUE(IsResponseTo(echoed, asked));
+  echoed[14] = '[';
+  EXPECT_FALSE(IsResponseTo(echoed, asked));
+}
 
 const std::string kHeaderText =
     "DNS 헤더:\tID=4660, QR=1, OP 코드=0, RCODE=0\n"

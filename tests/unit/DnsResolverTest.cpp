@@ -158,39 +158,90 @@ TEST(DnsResolverTest, SetServerTakesDottedQuadsAsTheyAre) {
   EXPECT_EQ(resolver.CurrentServer(), "192.0.2.53");
 }
 
-TEST(DnsResolverTest, FindInHostsFileMatchesTheWholeNameColumn) {
+TEST(DnsResolverTest, FindInHostsFileMatchesTheNameAndEveryAlias) {
   struct {
     const char* name;
     const char* hosts;
     const char* wanted;
     bool found;
-    std::string entryName;  // as the file spells it
+    std::string entryName;  // the canonical name, as the file spells it
+    Servers aliases;
     std::string address;
   } const cases[] = {
-      {"blanks and a comment", "10.1.1.1   lab-pc  # the lab\n", "LAB-PC", true, "lab-pc",
+      {"blanks and a comment",
+       "10.1.1.1   lab-pc  # the lab\n",
+       "LAB-PC",
+       true,
+       "lab-pc",
+       {},
        "10.1.1.1"},
-      {"aliases after the name", "10.1.1.1 lab-pc pc1\n", "lab-pc", false, "", ""},
-      {"aliases never match either", "10.1.1.1 lab-pc pc1\n", "pc1", false, "", ""},
-      {"tab", "10.1.1.2\tlab-pc\n", "lab-pc", true, "lab-pc", "10.1.1.2"},
-      {"leading blanks", "  \t10.1.1.3 Lab-PC\n", "lab-pc", true, "Lab-PC", "10.1.1.3"},
-      {"CR LF", "10.1.1.4 lab-pc\r\n", "lab-pc", true, "lab-pc", "10.1.1.4"},
-      {"commented out", "# 10.1.1.5 lab-pc\n#10.1.1.6 lab-pc\n", "lab-pc", false, "", ""},
-      {"first match wins", "10.1.1.7 lab-pc\n10.1.1.8 lab-pc\n", "lab-pc", true, "lab-pc",
+      {"canonical name with aliases",
+       "10.1.1.1 lab-pc pc1 PC-Lab\n",
+       "lab-pc",
+       true,
+       "lab-pc",
+       {"pc1", "PC-Lab"},
+       "10.1.1.1"},
+      {"first alias",
+       "10.1.1.1 lab-pc pc1 PC-Lab\n",
+       "PC1",
+       true,
+       "lab-pc",
+       {"pc1", "PC-Lab"},
+       "10.1.1.1"},
+      {"last alias, blanks and tabs",
+       "10.1.1.1\tlab-pc \t pc1\tPC-Lab \r\n",
+       "pc-lab",
+       true,
+       "lab-pc",
+       {"pc1", "PC-Lab"},
+       "10.1.1.1"},
+      {"a comment ends the aliases",
+       "10.1.1.1 lab-pc pc1#pc2\n10.1.1.2 pc2\n",
+       "pc2",
+       true,
+       "pc2",
+       {},
+       "10.1.1.2"},
+      {"commented-out alias kept out",
+       "10.1.1.1 lab-pc pc1 # pc2\n",
+       "lab-pc",
+       true,
+       "lab-pc",
+       {"pc1"},
+       "10.1.1.1"},
+      {"all the names are no name", "10.1.1.1 lab-pc pc1\n", "lab-pc pc1", false, "", {}, ""},
+      {"tab", "10.1.1.2\tlab-pc\n", "lab-pc", true, "lab-pc", {}, "10.1.1.2"},
+      {"leading blanks", "  \t10.1.1.3 Lab-PC\n", "lab-pc", true, "Lab-PC", {}, "10.1.1.3"},
+      {"CR LF", "10.1.1.4 lab-pc\r\n", "lab-pc", true, "lab-pc", {}, "10.1.1.4"},
+      {"commented out", "# 10.1.1.5 lab-pc\n#10.1.1.6 lab-pc\n", "lab-pc", false, "", {}, ""},
+      {"first match wins",
+       "10.1.1.7 pc1 lab-pc\n10.1.1.8 lab-pc\n",
+       "lab-pc",
+       true,
+       "pc1",
+       {"lab-pc"},
        "10.1.1.7"},
-      {"no blank on the line", "10.1.1.9\nlab-pc\n", "lab-pc", false, "", ""},
-      {"IPv6 line skipped", "::1 lab-pc\n10.1.1.10 lab-pc\n", "lab-pc", true, "lab-pc",
+      {"no blank on the line", "10.1.1.9\nlab-pc\n", "lab-pc", false, "", {}, ""},
+      {"IPv6 line skipped",
+       "::1 lab-pc\n10.1.1.10 lab-pc\n",
+       "lab-pc",
+       true,
+       "lab-pc",
+       {},
        "10.1.1.10"},
-      {"prefix of a name", "10.1.1.11 lab-pc2\n", "lab-pc", false, "", ""},
-      {"blank lines", "\n   \n\t\n10.1.1.12 lab-pc\n", "lab-pc", true, "lab-pc", "10.1.1.12"},
-      {"empty file", "", "lab-pc", false, "", ""},
+      {"prefix of a name", "10.1.1.11 lab-pc2 pc-lab2\n", "lab-pc", false, "", {}, ""},
+      {"an address is no name", "10.1.1.13 lab-pc\n", "10.1.1.13", false, "", {}, ""},
+      {"blank lines", "\n   \n\t\n10.1.1.12 lab-pc\n", "lab-pc", true, "lab-pc", {}, "10.1.1.12"},
+      {"empty file", "", "lab-pc", false, "", {}, ""},
   };
   for (const auto& c : cases) {
     std::istringstream hosts(c.hosts);
     const auto entry = FindInHostsFile(hosts, c.wanted);
-    ASSERT_EQ(entry.has_value(), c.found) << c.name;
-    if (!entry) continue;
+    EXPECT_EQ(entry.has_value(), c.found) << c.name;
+    if (!entry || !c.found) continue;
     EXPECT_EQ(entry->name, c.entryName) << c.name;
-    EXPECT_TRUE(entry->aliases.empty()) << c.name;
+    EXPECT_EQ(entry->aliases, c.aliases) << c.name;
     ASSERT_EQ(entry->addresses.size(), 1u) << c.name;
     EXPECT_EQ(Dotted(entry->addresses[0]), c.address) << c.name;
   }

@@ -2,9 +2,13 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <ostream>
@@ -183,6 +187,114 @@ TEST(RawPacketTruncationTest, EveryPrefixOfAnAnswerIsRejected) {
       EXPECT_FALSE(icmp::MatchRawPacket(cut, kId, kSequence)) << length << " bytes";
     }
   }
+}
+
+// The kernel runs the raw socket's filter program here: attached to the receiving end of a
+// Unix datagram pair, it sees each datagram from its first byte, as a raw ICMP socket's
+// filter sees the IPv4 header.
+class CFilteredPair {
+ public:
+  explicit CFilteredPair(std::vector<sock_filter> program) {
+    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, m_fds) != 0) return;
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    m_attached = setsockopt(m_fds[1], SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+  }
+  ~CFilteredPair() {
+    for (const int fd : m_fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  CFilteredPair(const CFilteredPair&) = delete;
+  CFilteredPair& operator=(const CFilteredPair&) = delete;
+
+  bool Attached() const { return m_attached; }
+  // Whether `packet` comes through whole.
+  bool Passes(const Bytes& packet) {
+    EXPECT_EQ(send(m_fds[0], packet.data(), packet.size(), 0), static_cast<ssize_t>(packet.size()));
+    Bytes received(packet.size() + 1);
+    const ssize_t length = recv(m_fds[1], received.data(), received.size(), MSG_DONTWAIT);
+    if (length < 0) return false;
+    received.resize(static_cast<size_t>(length));
+    EXPECT_EQ(received, packet);
+    return true;
+  }
+
+ private:
+  int m_fds[2] = {-1, -1};
+  bool m_attached = false;
+};
+
+TEST(RawSocketFilterTest, PassesOnlyAnswersCarryingOurIdentifierWhateverTheHeaderLengths) {
+  const Bytes nops = {0x01, 0x01, 0x01, 0x00};  // NOP, NOP, NOP, end of options
+  const Bytes eightNops = Join({nops, nops});
+  const Bytes quotedWithOptions = Join({WithByte(kQuotedIp, 0, 0x46), nops});
+  const Bytes fromRouterWithOptions = Join({WithByte(kFromRouter, 0, 0x46), nops});
+  const Bytes otherIdRequest = WithByte(kQuotedRequest, 5, 0x35);
+  const Bytes otherIdReply = WithByte(kEchoReply, 5, 0x35);
+  struct CCase {
+    const char* name;
+    Bytes packet;
+    bool passes;
+  };
+  const CCase cases[] = {
+      {"echo reply", Join({kFromServer, kEchoReply}), true},
+      // The sequence is left to MatchRawPacket.
+      {"echo reply, other sequence", Join({kFromServer, WithByte(kEchoReply, 7, 0x08)}), true},
+      {"echo reply behind options", Join({WithByte(kFromServer, 0, 0x46), nops, kEchoReply}), true},
+      {"echo reply behind 40 bytes of options",
+       Join({WithByte(kFromServer, 0, 0x4F), Bytes(40, 0x01), kEchoReply}), true},
+      {"time exceeded", kTimeExceeded, true},
+      {"time exceeded, long quote", Join({kTimeExceeded, Bytes(64, 0xFF)}), true},
+      {"unreachable", Join({kFromRouter, kUnreachableHeader, kQuotedIp, kQuotedRequest}), true},
+      {"quoted header with options",
+       Join({kFromRouter, kTimeExceededHeader, quotedWithOptions, kQuotedRequest}), true},
+      {"both headers with options",
+       Join({fromRouterWithOptions, kUnreachableHeader, quotedWithOptions, kQuotedRequest}), true},
+      {"echo reply, other identifier", Join({kFromServer, otherIdReply}), false},
+      {"our request looped back", Join({kFromServer, kQuotedRequest}), false},
+      {"redirect quoting our request", WithByte(kTimeExceeded, 20, 5), false},
+      {"time exceeded quoting another identifier",
+       Join({kFromRouter, kTimeExceededHeader, kQuotedIp, otherIdRequest}), false},
+      {"time exceeded quoting a reply", WithByte(kTimeExceeded, kQuotedRequestAt, 0), false},
+      {"time exceeded quoting UDP",
+       Join({kFromRouter, kTimeExceededHeader, IpHeader(17, {192, 0, 2, 1}, {198, 51, 100, 1}),
+             kQuotedRequest}),
+       false},
+      // Options that look like our answer, where a fixed 20-byte header would read it.
+      {"other reply behind options that look like ours",
+       Join({WithByte(kFromServer, 0, 0x47), Bytes(kEchoReply.begin(), kEchoReply.begin() + 8),
+             otherIdReply}),
+       false},
+      {"quote of another request behind options that look like ours",
+       Join({kFromRouter, kTimeExceededHeader, WithByte(kQuotedIp, 0, 0x47), kQuotedRequest,
+             otherIdRequest}),
+       false},
+      {"quote of our request read past 8 bytes of options",
+       Join({kFromRouter, kTimeExceededHeader, WithByte(kQuotedIp, 0, 0x47), eightNops,
+             kQuotedRequest}),
+       true},
+      {"time exceeded cut inside the quoted identifier",
+       Bytes(kTimeExceeded.begin(), kTimeExceeded.begin() + kQuotedRequestAt + 5), false},
+      {"echo reply cut inside the identifier", Bytes(kEchoReply.begin(), kEchoReply.begin() + 5),
+       false},
+      {"empty", {}, false},
+  };
+  CFilteredPair pair(icmp::RawSocketFilter(kId));
+  ASSERT_TRUE(pair.Attached()) << std::strerror(errno);
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool passes = pair.Passes(c.packet);
+    EXPECT_EQ(passes, c.passes);
+    // The filter never drops what MatchRawPacket takes.
+    if (icmp::MatchRawPacket(c.packet, kId, kSequence)) {
+      EXPECT_TRUE(passes);
+    }
+  }
+  // Another identifier's filter passes none of our answers.
+  CFilteredPair other(icmp::RawSocketFilter(static_cast<uint16_t>(kId + 1)));
+  ASSERT_TRUE(other.Attached());
+  EXPECT_FALSE(other.Passes(Join({kFromServer, kEchoReply})));
+  EXPECT_FALSE(other.Passes(kTimeExceeded));
 }
 
 struct CMessageCase {

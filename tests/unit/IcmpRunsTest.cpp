@@ -43,8 +43,16 @@ struct CAnswer {
   bool replied = false;
   std::string from;
   uint32_t ms = 0;
+  uint8_t icmpType = 0;  // 0 echo reply, 3 unreachable, 11 time exceeded
+  uint8_t icmpCode = 0;
 };
 CAnswer ReplyFrom(const std::string& from, uint32_t ms) { return {true, from, ms}; }
+// A router's (or the destination's) error about the request, as the echo service hands it
+// back: answered, with the sender's address and the ICMP type.
+CAnswer UnreachableFrom(const std::string& from, uint32_t ms, uint8_t code = 1) {
+  return {true, from, ms, 3, code};
+}
+CAnswer TimeExceededFrom(const std::string& from, uint32_t ms) { return {true, from, ms, 11, 0}; }
 const CAnswer kLost{};
 
 struct CSentEcho {
@@ -84,6 +92,8 @@ class CScriptedEcho final : public IIcmpEcho {
     if (!answer.replied) return 0;
     reply.address = Address(answer.from);
     reply.roundTripMs = answer.ms;
+    reply.icmpType = answer.icmpType;
+    reply.icmpCode = answer.icmpCode;
     return 1;
   }
   std::string OpenFailureText() const override { return "no ICMP socket: see ping_group_range"; }
@@ -278,9 +288,10 @@ TEST_F(PingRunTest, SendsEachRequestAsSetAndListsEveryReply) {
     EXPECT_EQ(sent.data, std::vector<uint8_t>(5, 0xFF));
     EXPECT_EQ(sent.timeoutMs, 2000u);
   }
-  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "192.0.2.10", "", "  4 ms"},
-                                             {" 2 ", "192.0.2.10", "", " 12 ms"},
-                                             {" 3 ", "192.0.2.10", "", "  8 ms"}}));
+  // The cells are " %3d ms"; the read-outs below keep "%3d ms".
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "192.0.2.10", "", "   4 ms"},
+                                             {" 2 ", "192.0.2.10", "", "  12 ms"},
+                                             {" 3 ", "192.0.2.10", "", "   8 ms"}}));
   ASSERT_EQ(recorder.readouts.size(), 3u);
   EXPECT_EQ(Texts(recorder.readouts.back()),
             (std::vector<std::string>{" 12 ms", "  4 ms", "  8 ms", " 0 %", "0", "green"}));
@@ -306,6 +317,32 @@ TEST_F(PingRunTest, ListsLostRequestsAndCountsThemInTheLoss) {
   EXPECT_EQ(losses, (std::vector<std::string>{" 0 %", " 0 %", "33 %", "25 %", "20 %"}));
   EXPECT_EQ(red, (std::vector<bool>{false, false, true, true, true}));
   EXPECT_EQ(recorder.readouts.back().average, "  8 ms");
+}
+
+// Only an echo reply answers a ping: a router's "unreachable" or "time exceeded" (or the
+// destination's own "port unreachable") is a lost request, counted in the loss.
+TEST(PingErrorAnswerTest, ErrorAnswersAreLostRequests) {
+  const CAnswer cases[] = {UnreachableFrom("192.0.2.254", 0), UnreachableFrom("192.0.2.254", 0, 0),
+                           TimeExceededFrom("192.0.2.254", 2), UnreachableFrom("192.0.2.10", 1, 3)};
+  for (const CAnswer& error : cases) {
+    SCOPED_TRACE(testing::Message() << error.from << " type " << int{error.icmpType} << " code "
+                                    << int{error.icmpCode});
+    CRunFakes f;
+    f.echo.script = {ReplyFrom("192.0.2.10", 6), error, error, ReplyFrom("192.0.2.10", 8)};
+    CPingSettings settings = PingSettings(4);
+    settings.nsLookup = true;
+    RunPing("192.0.2.10", settings, f.echo, f.names, f.stop, f.recorder);
+
+    EXPECT_EQ(f.recorder.rows, (std::vector<Row>{{" 1 ", "192.0.2.10", kUnknown, "   6 ms"},
+                                                 {" 2 ", kNoReply, "", ""},
+                                                 {" 3 ", kNoReply, "", ""},
+                                                 {" 4 ", "192.0.2.10", kUnknown, "   8 ms"}}));
+    ASSERT_EQ(f.recorder.readouts.size(), 4u);
+    EXPECT_EQ(Texts(f.recorder.readouts.back()),
+              (std::vector<std::string>{"  8 ms", "  6 ms", "  3 ms", "50 %", "2", "red"}));
+    // Only the echo reply's sender is looked up.
+    EXPECT_EQ(f.names.reversed, std::vector<std::string>{"192.0.2.10"});
+  }
 }
 
 TEST_F(PingRunTest, EveryRequestLost) {
@@ -352,8 +389,8 @@ TEST_F(PingRunTest, LooksUpTheFirstReplierOnceAndKeepsTheName) {
 
     EXPECT_EQ(f.names.reversed, std::vector<std::string>{"192.0.2.10"});
     EXPECT_EQ(f.recorder.rows, (std::vector<Row>{{" 1 ", kNoReply, "", ""},
-                                                 {" 2 ", "192.0.2.10", c.shown, "  3 ms"},
-                                                 {" 3 ", "192.0.2.11", c.shown, "  4 ms"}}));
+                                                 {" 2 ", "192.0.2.10", c.shown, "   3 ms"},
+                                                 {" 3 ", "192.0.2.11", c.shown, "   4 ms"}}));
   }
 }
 
@@ -389,11 +426,52 @@ TEST_F(TraceRunTest, GoesHopByHopUntilTheDestinationAnswers) {
     EXPECT_EQ(sent.data, std::vector<uint8_t>(8, 0xFF));
     EXPECT_EQ(sent.timeoutMs, 3000u);
   }
-  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "", "  1 ms"},
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "", "   1 ms"},
                                              {" 2 ", "", kNoReply, ""},
-                                             {" 3 ", "203.0.113.9", "", " 23 ms"}}));
+                                             {" 3 ", "203.0.113.9", "", "  23 ms"}}));
   EXPECT_TRUE(recorder.readouts.empty());
   EXPECT_EQ(echo.closes, 1);
+}
+
+// "Unreachable" ends the path wherever it comes from: that hop is listed with its sender,
+// and nothing further is tried. "Time exceeded" is a router on the way and the trace goes on.
+TEST(TraceUnreachableTest, UnreachableHopIsTheLast) {
+  struct CCase {
+    const char* name;
+    std::vector<CAnswer> script;
+    std::vector<Row> rows;
+  };
+  const CCase cases[] = {
+      {"host unreachable from the second router",
+       {TimeExceededFrom("198.51.100.1", 1), UnreachableFrom("198.51.100.2", 4),
+        ReplyFrom("203.0.113.9", 5)},
+       {{" 1 ", "198.51.100.1", "", "   1 ms"}, {" 2 ", "198.51.100.2", "", "   4 ms"}}},
+      {"network unreachable from the first router",
+       {UnreachableFrom("198.51.100.1", 0, 0), ReplyFrom("203.0.113.9", 5)},
+       {{" 1 ", "198.51.100.1", "", "   0 ms"}}},
+      {"after an unanswered hop",
+       {TimeExceededFrom("198.51.100.1", 1), kLost, UnreachableFrom("198.51.100.3", 12, 13)},
+       {{" 1 ", "198.51.100.1", "", "   1 ms"},
+        {" 2 ", "", kNoReply, ""},
+        {" 3 ", "198.51.100.3", "", "  12 ms"}}},
+      {"time exceeded all the way",
+       {TimeExceededFrom("198.51.100.1", 1), TimeExceededFrom("198.51.100.2", 2),
+        ReplyFrom("203.0.113.9", 3)},
+       {{" 1 ", "198.51.100.1", "", "   1 ms"},
+        {" 2 ", "198.51.100.2", "", "   2 ms"},
+        {" 3 ", "203.0.113.9", "", "   3 ms"}}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRunFakes f;
+    f.echo.script = {c.script.begin(), c.script.end()};
+    const CResult result =
+        RunTraceRoute("203.0.113.9", TraceSettings(30), f.echo, f.names, f.stop, f.recorder);
+    EXPECT_TRUE(result.IsOk());
+    EXPECT_EQ(f.recorder.rows, c.rows);
+    EXPECT_EQ(f.echo.sent.size(), c.rows.size());
+    EXPECT_EQ(f.echo.closes, 1);
+  }
 }
 
 TEST_F(TraceRunTest, WithoutAnswersTriesEveryHopUpTo255) {
@@ -430,10 +508,10 @@ TEST_F(TraceRunTest, LooksUpEveryAnsweringHop) {
 
   EXPECT_EQ(names.reversed,
             (std::vector<std::string>{"198.51.100.1", "198.51.100.2", "203.0.113.9"}));
-  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "gw.example", "  1 ms"},
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "198.51.100.1", "gw.example", "   1 ms"},
                                              {" 2 ", "", kNoReply, ""},
-                                             {" 3 ", "198.51.100.2", kUnknown, "  2 ms"},
-                                             {" 4 ", "203.0.113.9", "far.example", "  3 ms"}}));
+                                             {" 3 ", "198.51.100.2", kUnknown, "   2 ms"},
+                                             {" 4 ", "203.0.113.9", "far.example", "   3 ms"}}));
 }
 
 TEST_F(TraceRunTest, StoppedDuringAnEchoListsThatHopAndSendsNoMore) {
@@ -444,7 +522,7 @@ TEST_F(TraceRunTest, StoppedDuringAnEchoListsThatHopAndSendsNoMore) {
   Trace("203.0.113.9", TraceSettings(30));
   EXPECT_EQ(echo.sent.size(), 2u);
   EXPECT_EQ(recorder.rows,
-            (std::vector<Row>{{" 1 ", "198.51.100.1", "", "  1 ms"}, {" 2 ", "", kNoReply, ""}}));
+            (std::vector<Row>{{" 1 ", "198.51.100.1", "", "   1 ms"}, {" 2 ", "", kNoReply, ""}}));
 }
 
 // --- ping scan ------------------------------------------------------------------------
@@ -495,13 +573,70 @@ TEST_F(PingScanRunTest, ShowsWhoRepliedAndNamesTheProbedAddress) {
 
   // A reply from another address counts as answered; column 4 shows who it was.
   EXPECT_EQ(recorder.rows,
-            (std::vector<Row>{{" 1 ", "192.0.2.1", "one.example", "  5 ms", "192.0.2.1"},
+            (std::vector<Row>{{" 1 ", "192.0.2.1", "one.example", "   5 ms", "192.0.2.1"},
                               {" 2 ", "192.0.2.2", kUnknown, kNoReply, ""},
-                              {" 3 ", "192.0.2.3", kUnknown, "  9 ms", "198.51.100.7"}}));
+                              {" 3 ", "192.0.2.3", kUnknown, "   9 ms", "198.51.100.7"}}));
   EXPECT_EQ(names.reversed, (std::vector<std::string>{"192.0.2.1", "192.0.2.2", "192.0.2.3"}));
   ASSERT_EQ(recorder.readouts.size(), 3u);
   EXPECT_EQ(Texts(recorder.readouts.back()),
             (std::vector<std::string>{"  9 ms", "  5 ms", "  4 ms", "33 %", "1", "red"}));
+}
+
+// Only an echo reply answers a probe; the reply address column names its sender.
+TEST_F(PingScanRunTest, ErrorAnswersAreNoReply) {
+  echo.script = {UnreachableFrom("198.51.100.254", 0), ReplyFrom("198.51.100.7", 9),
+                 TimeExceededFrom("198.51.100.254", 1), UnreachableFrom("192.0.2.4", 2, 3)};
+  Scan("192.0.2.1", "192.0.2.4", ScanSettings());
+
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "192.0.2.1", "", kNoReply, ""},
+                                             {" 2 ", "192.0.2.2", "", "   9 ms", "198.51.100.7"},
+                                             {" 3 ", "192.0.2.3", "", kNoReply, ""},
+                                             {" 4 ", "192.0.2.4", "", kNoReply, ""}}));
+  ASSERT_EQ(recorder.readouts.size(), 4u);
+  EXPECT_EQ(Texts(recorder.readouts.back()),
+            (std::vector<std::string>{"  9 ms", "  9 ms", "  2 ms", "75 %", "3", "red"}));
+}
+
+// More than 65536 addresses: the run asks first; "no" ends it before any socket or request.
+TEST(PingScanSizeTest, AsksBeforeAScanOfMoreThan65536Addresses) {
+  struct CCase {
+    const char* start;
+    const char* end;
+    std::optional<bool> answer;  // nullopt: no question is asked
+    const char* count;           // in the question
+    const char* lowest;          // the first address probed when the scan goes on
+  };
+  const CCase cases[] = {
+      {"10.0.0.0", "10.0.255.255", std::nullopt, "", "10.0.0.0"},  // 65536 exactly
+      {"10.0.0.0", "10.1.0.0", false, "65537", ""},
+      {"10.1.0.0", "10.0.0.0", true, "65537", "10.0.0.0"},
+      {"127.0.0.1", "127.255.255.254", false, "16777214", ""},
+      {"255.255.255.255", "0.0.0.0", true, "4294967296", "0.0.0.0"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+    CRunFakes f;
+    f.recorder.SetAnswer(c.answer.value_or(false));
+    // A scan that goes on is stopped during its first request.
+    f.echo.onSend = [&f] { f.stop.Stop(); };
+    const CResult result =
+        RunPingScan(c.start, c.end, ScanSettings(), f.echo, f.names, f.stop, f.recorder);
+
+    std::vector<std::string> asked;
+    if (c.answer) {
+      asked.push_back(std::string(c.count) + "개의 주소를 검색합니다. 계속하시겠습니까?");
+    }
+    EXPECT_EQ(f.recorder.Output().messages, asked);
+    EXPECT_EQ(result.status, EStatus::kStopped);
+    if (c.answer == false) {
+      EXPECT_EQ(f.echo.opens, 0);
+      EXPECT_TRUE(f.echo.sent.empty());
+      EXPECT_TRUE(f.recorder.rows.empty());
+      EXPECT_TRUE(f.recorder.readouts.empty());
+    } else {
+      EXPECT_EQ(f.echo.Destinations(), std::vector<std::string>{c.lowest});
+    }
+  }
 }
 
 TEST_F(PingScanRunTest, UnresolvableStartOrEndIsTold) {
@@ -686,7 +821,7 @@ TEST_F(PingRunTest, ReportIsByteForByte) {
             "최대:  10 ms\t최소:  10 ms\t평균:   5 ms\t손실: 50 %\t손상: 1\r\n"
             "\r\n"
             " # \tIP 주소\t호스트 이름\t응답 시간\t\r\n"
-            " 1 \t192.0.2.10\t\t 10 ms\t\r\n"
+            " 1 \t192.0.2.10\t\t  10 ms\t\r\n"
             " 2 \t응답없음\t\t\t\r\n");
 }
 
@@ -705,7 +840,7 @@ TEST_F(TraceRunTest, ReportIsByteForByte) {
             "최대 노드(홉): 30 \r\n"
             " # \tIP 주소\t호스트 이름\t응답 시간\t\r\n"
             " 1 \t\t응답없음\t\t\r\n"
-            " 2 \t203.0.113.9\t\t120 ms\t\r\n");
+            " 2 \t203.0.113.9\t\t 120 ms\t\r\n");
 }
 
 TEST_F(PingScanRunTest, ReportIsByteForByte) {
@@ -726,7 +861,7 @@ TEST_F(PingScanRunTest, ReportIsByteForByte) {
             "최대:   7 ms\t최소:   7 ms\t평균:   3 ms\t손실: 50 %\t손상: 1\r\n"
             "\r\n"
             " # \tIP 주소\t호스트 이름\t응답 시간\t응답 주소\t\r\n"
-            " 1 \t192.0.2.1\t\t  7 ms\t192.0.2.1\t\r\n"
+            " 1 \t192.0.2.1\t\t   7 ms\t192.0.2.1\t\r\n"
             " 2 \t192.0.2.2\t\t응답없음\t\t\r\n");
 }
 

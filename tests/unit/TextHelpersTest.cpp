@@ -73,4 +73,25 @@ TEST(TextHelpersTest, ListToTextEndsEveryCellWithTabAndEveryLineWithCrLf) {
   EXPECT_EQ(ListToText(headers, {}), "주소\t이름\t\r\n");
 }
 
+TEST(TextHelpersTest, ShowControlCharactersLeavesNothingATerminalObeys) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain\ttext\r\n", "plain\ttext\r\n"},
+      {"\x1b]0;pwned\x07", "\\x1B]0;pwned\\x07"},  // retitles the terminal
+      {"\x1b[2J", "\\x1B[2J"},                     // clears it
+      {std::string("a\0b\x7f", 4), "a\\x00b\\x7F"},
+      {"\xc2\x9b"
+       "2J",
+       "\\u009B2J"},                                       // the one-character CSI in UTF-8
+      {"\xc2\xa0 \xed\x95\x91", "\xc2\xa0 \xed\x95\x91"},  // other UTF-8 stays
+      {"\xc2", "\xc2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(ShowControlCharacters(c.text), c.shown);
+  }
+}
+
 }  // namespace

@@ -129,4 +129,44 @@ TEST(TextServiceClientTest, TextArrivesPieceByPieceAsTheServerSendsIt) {
   EXPECT_EQ(listener.Output().text, "first\r\nsecond\r\nthird");
 }
 
+// An answer cut short keeps what came and says why, instead of passing for a whole answer.
+TEST(TextServiceClientTest, AnswerCutShortSaysWhy) {
+  const struct {
+    const char* name;
+    CFixtureServer::Script script;
+    size_t maxBytes;
+    std::string status;  // the start of it
+    std::string text;
+  } cases[] = {
+      {"reset",
+       {Step::ExpectLine(), Step::Send("half an\n"), Step::Reset()},
+       1000,
+       "연결이 끊어져 응답이 완전하지 않습니다: ",
+       "half an\r\n"},
+      {"silent",
+       {Step::ExpectLine(), Step::Send("slow"), Step::StallUntilClosed()},
+       1000,
+       "1초 동안 서버가 응답하지 않아",
+       "slow"},
+      {"over the cap",
+       {Step::ExpectLine(), Step::Send("0123456789"), Step::StallUntilClosed()},
+       8,
+       "응답이 8 바이트를 넘어",
+       "01234567"},
+      {"closed at the cap", {Step::ExpectLine(), Step::Send("01234567")}, 8, "", "01234567"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CFixtureServer server = Serve(c.script);
+    CStopSignal stop;
+    CRecordingListener listener;
+    const CResult result = ExchangeText(stop, kLoopback, server.Port(), "\r\n", listener,
+                                        std::chrono::seconds(1), c.maxBytes);
+    EXPECT_EQ(listener.Output().text, c.text);
+    EXPECT_EQ(listener.Output().status.substr(0, c.status.size()), c.status);
+    EXPECT_EQ(result.IsFailed(), !c.status.empty());
+    EXPECT_EQ(result.Text(), "");  // no message box: the page shows the status under the text
+  }
+}
+
 }  // namespace

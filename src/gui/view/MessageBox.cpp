@@ -13,7 +13,11 @@ MessageBoxObserver& Observer() {
 int ShowMessageBox(QWidget* parent, const QString& text, const QString& title,
                    QMessageBox::Icon icon) {
   if (Observer()) return Observer()(text, title, icon);
-  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  // A question offers Yes and No; every other box only OK.
+  const QMessageBox::StandardButtons buttons = icon == QMessageBox::Question
+                                                   ? QMessageBox::Yes | QMessageBox::No
+                                                   : QMessageBox::StandardButtons(QMessageBox::Ok);
+  QMessageBox box(icon, title, text, buttons, parent);
   return box.exec();
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-// Shows a modal message box and returns the button pressed.
+// Shows a modal message box and returns the button pressed; a Question has Yes and No.
 int ShowMessageBox(QWidget* parent, const QString& text, const QString& title,
                    QMessageBox::Icon icon = QMessageBox::Warning);
 

@@ -58,7 +58,8 @@ QGridLayout* FieldGrid(const QList<CPageField>& fields) {
   return grid;
 }
 
-void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result) {
+void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result,
+                    QLabel* status) {
   auto* buttonColumn = new QVBoxLayout;
   for (QWidget* button : {static_cast<QWidget*>(buttons.go), static_cast<QWidget*>(buttons.stop),
                           static_cast<QWidget*>(buttons.clear)}) {
@@ -79,4 +80,8 @@ void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, 
   page_layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
   page_layout->addLayout(top);
   page_layout->addWidget(result, 1);
+  if (status) {
+    status->setWordWrap(true);
+    page_layout->addWidget(status);
+  }
 }

@@ -40,4 +40,6 @@ void AddFieldRow(QGridLayout* grid, int row, const QList<CPageField>& fields, in
 // One label and field pair per row.
 QGridLayout* FieldGrid(const QList<CPageField>& fields);
 
-void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result);
+// `status`, when given, is a line under the result (why an answer is incomplete).
+void LayOutToolPage(QWidget* page, QLayout* inputs, const CRunButtons& buttons, QWidget* result,
+                    QLabel* status = nullptr);

@@ -42,6 +42,8 @@ QWidget* MakeControl(const CSettingSpec& spec, QWidget* page) {
       control = list;
       break;
     }
+    case ESettingControl::kNone:
+      return nullptr;  // the command line's alone: the page runs with the default
   }
   control->setObjectName(QString::fromLatin1(spec.controlId));
   return control;
@@ -83,9 +85,9 @@ CPageSettings::CPageSettings(const CToolDescriptor& tool, QWidget* page) : m_too
 
 QWidget* CPageSettings::Control(const char* name) const {
   for (size_t i = 0; i < m_controls.size(); ++i) {
-    if (std::string_view(m_tool.settings[i].name) == name) return m_controls[i];
+    if (std::string_view(m_tool.settings[i].name) == name && m_controls[i]) return m_controls[i];
   }
-  qFatal("no setting %s", name);
+  qFatal("no control for setting %s", name);
 }
 
 QLabel* CPageSettings::MakeLabel(const char* name, QWidget* page) const {
@@ -94,18 +96,25 @@ QLabel* CPageSettings::MakeLabel(const char* name, QWidget* page) const {
 }
 
 QList<QWidget*> CPageSettings::Controls() const {
-  return QList<QWidget*>(m_controls.begin(), m_controls.end());
+  QList<QWidget*> controls;
+  for (QWidget* control : m_controls) {
+    if (control) controls.push_back(control);
+  }
+  return controls;
 }
 
 CSettingValues CPageSettings::Values() const {
   CSettingValues values;
-  for (const QWidget* control : m_controls) values.push_back(ValueOf(control));
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    values.push_back(m_controls[i] ? ValueOf(m_controls[i]) : m_tool.settings[i].defaultValue);
+  }
   return values;
 }
 
 void CPageSettings::Load() const {
   const QString section = QString::fromLatin1(m_tool.identity.section);
   for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (!m_controls[i]) continue;
     const CSettingSpec& spec = m_tool.settings[i];
     quint32 value = spec.defaultValue;
     ReadProfileValue(section, QString::fromLatin1(spec.name), value);
@@ -116,6 +125,7 @@ void CPageSettings::Load() const {
 void CPageSettings::Save() const {
   const QString section = QString::fromLatin1(m_tool.identity.section);
   for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (!m_controls[i]) continue;
     WriteProfileValue(section, QString::fromLatin1(m_tool.settings[i].name),
                       ValueOf(m_controls[i]));
   }

@@ -7,6 +7,7 @@
 
 #include "MessageBox.h"
 #include "ResultEdit.h"
+#include "tools/RunListener.h"
 
 CResultList::CResultList(const std::vector<CListColumn>& columns, QWidget* parent)
     : QTreeWidget(parent) {
@@ -30,6 +31,7 @@ CResultList::CResultList(const std::vector<CListColumn>& columns, QWidget* paren
 }
 
 void CResultList::AddRow(const std::vector<std::string>& cells) {
+  if (static_cast<size_t>(topLevelItemCount()) >= kMaxListRows) delete takeTopLevelItem(0);
   auto* item = new QTreeWidgetItem(this);
   for (int i = 0; i < static_cast<int>(cells.size()) && i < columnCount(); ++i) {
     item->setText(i, QText(cells[static_cast<size_t>(i)]));
@@ -37,9 +39,8 @@ void CResultList::AddRow(const std::vector<std::string>& cells) {
   scrollToItem(item);
 }
 
-std::vector<std::vector<std::string>> CResultList::Rows() const {
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(static_cast<size_t>(topLevelItemCount()));
+std::deque<std::vector<std::string>> CResultList::Rows() const {
+  std::deque<std::vector<std::string>> rows;
   for (int i = 0; i < topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = topLevelItem(i);
     std::vector<std::string>& row = rows.emplace_back();

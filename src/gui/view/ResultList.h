@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ class CResultList : public QTreeWidget {
  public:
   explicit CResultList(const std::vector<CListColumn>& columns, QWidget* parent = nullptr);
 
+  // Adds a row; beyond kMaxListRows the oldest row goes.
   void AddRow(const std::vector<std::string>& cells);
   // Every row's cell texts.
-  std::vector<std::vector<std::string>> Rows() const;
+  std::deque<std::vector<std::string>> Rows() const;
 };

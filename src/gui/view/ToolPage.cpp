@@ -90,6 +90,16 @@ class CToolPage::CPageListener final : public IRunListener {
     }
   }
   void OnMessage(const std::string& text) override { m_page.ShowPageMessage(text); }
+  bool OnQuestion(const std::string& text) override {
+    bool yes = false;
+    const QString question = QText(text);
+    const QString title =
+        QText(FormatString(ids::kErrorTitle, {m_page.m_strCaption.toStdString()}));
+    m_page.RunOnUi([this, &yes, &question, &title] {
+      yes = ShowMessageBox(&m_page, question, title, QMessageBox::Question) == QMessageBox::Yes;
+    });
+    return yes;
+  }
 
  private:
   CToolPage& m_page;

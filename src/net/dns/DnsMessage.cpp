@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kHeaderSize = 12;
+constexpr uint8_t kQrBit = 0x80;       // third header byte
 constexpr size_t kNameTextSize = 256;  // dn_expand's text buffer: 255 characters and a zero
 
 std::array<uint8_t, 4> Octets(in_addr address) {
@@ -104,9 +105,17 @@ std::optional<CByteReader> RdataReader(const CDnsMessage& message, const CDnsRec
   return CByteReader(bytes, record.rdata, record.rdata + record.rdLength);
 }
 
+// Names as dn_expand writes them: octets outside printable ASCII are escaped as \DDD, so
+// only ASCII letters have a case, and locale has no say.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
 
-std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, bool recursion,
+std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, uint16_t id, bool recursion,
                                 size_t capacity) {
   // dn_comp stops at a zero byte, which would turn "a\0b" into "a".
   if (capacity <= 16 || name.find('\0') != std::string_view::npos) return {};
@@ -118,13 +127,28 @@ std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, bool recur
               nullptr, nullptr);
   if (length < 0) return {};
   std::vector<uint8_t> query(kHeaderSize);
-  query[1] = 1;                        // ID 1
+  query[0] = static_cast<uint8_t>(id >> 8);
+  query[1] = static_cast<uint8_t>(id);
   query[2] = recursion ? 0x01 : 0x00;  // QR 0, OPCODE 0, AA 0, TC 0, RD
   query[5] = 1;                        // QDCOUNT 1
   query.insert(query.end(), wire.begin(), wire.begin() + length);
   query.insert(query.end(), {static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), 0x00,
                              0x01});  // QTYPE, QCLASS IN
   return query;
+}
+
+bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> query) {
+  if (response.size() < kHeaderSize || query.size() < kHeaderSize) return false;
+  if (response[0] != query[0] || response[1] != query[1] || (response[2] & kQrBit) == 0) {
+    return false;
+  }
+  const CDnsMessage ours(std::vector<uint8_t>(query.begin(), query.end()));
+  const CDnsMessage theirs(std::vector<uint8_t>(response.begin(), response.end()));
+  CDnsRecordView asked, answered;
+  return ours.Count(kQuestionSection) == 1 && theirs.Count(kQuestionSection) == 1 &&
+         ours.ReadRecord(kQuestionSection, 0, asked) &&
+         theirs.ReadRecord(kQuestionSection, 0, answered) && asked.type == answered.type &&
+         asked.cls == answered.cls && EqualIgnoringAsciiCase(asked.name, answered.name);
 }
 
 std::string ReverseName(in_addr address) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,16 @@ struct CDnsRecordView {
   size_t rdata = 0;       // offset of the RDATA in the message
 };
 
-// The query for `name` and `type`, class IN, ID 1, RD from `recursion`; empty when the name
-// cannot be converted (empty label, label over 63 octets, name over 255 octets, bad escape)
-// or does not fit in `capacity`.
-std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, bool recursion = true,
-                                size_t capacity = kDnsMessageCapacity);
+// The query for `name` and `type`, class IN, with `id`, RD from `recursion`; empty when the
+// name cannot be converted (empty label, label over 63 octets, name over 255 octets, bad
+// escape) or does not fit in `capacity`.
+std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, uint16_t id,
+                                bool recursion = true, size_t capacity = kDnsMessageCapacity);
+
+// Whether `response` answers `query` (one question, as BuildQuery makes it): the same ID, QR
+// set, and one question with the same name (letter case ignored), type and class. Anything
+// else is someone else's message, or a forgery by a sender who does not see the query.
+bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> query);
 
 // "7.2.0.192.IN-ADDR.ARPA." for 192.0.2.7 (address in network order).
 std::string ReverseName(in_addr address);

@@ -3,13 +3,16 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fstream>
 #include <istream>
+#include <span>
 #include <utility>
 
 #include "core/TextHelpers.h"
@@ -24,16 +27,12 @@ constexpr uint16_t kDnsPort = 53;
 constexpr uint16_t kTypeA = 1;
 constexpr uint16_t kTypeCname = 5;
 constexpr size_t kHeaderSize = 12;
-constexpr uint16_t kQueryId = 1;  // every query the codec builds carries ID 1
-constexpr uint8_t kQrBit = 0x80;  // third header byte
-constexpr uint8_t kTcBit = 0x02;
+constexpr uint8_t kTcBit = 0x02;  // third header byte
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
+// What separates the fields of a hosts-file line.
+constexpr std::string_view kFieldBreaks = " \t\r";
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -198,10 +197,16 @@ std::optional<in_addr> ServerAddress(const std::string& server, const CStopSigna
   return ResolveHostIPv4(server, &stop);
 }
 
-// The answer to our query: ID 1 and QR set; anything else on the socket is a stray.
-bool IsOurAnswer(const uint8_t* data, size_t size) {
-  return size >= kHeaderSize && (uint16_t{data[0]} << 8 | data[1]) == kQueryId &&
-         (data[2] & kQrBit) != 0;
+// A new ID for each query, from the kernel's random source: with a fixed or guessable ID,
+// anyone who guesses the port can forge the answer. nullopt when no random ID can be had; a
+// query then is not sent at all.
+std::optional<uint16_t> RandomQueryId() {
+  uint16_t id = 0;
+  for (;;) {
+    const ssize_t got = getrandom(&id, sizeof id, 0);
+    if (got == static_cast<ssize_t>(sizeof id)) return id;
+    if (got < 0 && errno != EINTR) return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -242,16 +247,24 @@ std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view 
   while (std::getline(hosts, line)) {
     std::string_view text = line;
     text = text.substr(0, text.find('#'));
-    if (text.empty()) continue;
-    text = TrimLeft(text);
-    const size_t gap = text.find_first_of(" \t");
-    if (gap == std::string_view::npos) continue;
-    std::string names = TrimBlanks(text.substr(gap));
-    if (!EqualIgnoringCase(names, name)) continue;
+    // The address, the canonical name, then its aliases, split at blanks (CR of a CR LF too).
+    std::vector<std::string_view> fields;
+    for (size_t start = text.find_first_not_of(kFieldBreaks); start != std::string_view::npos;
+         start = text.find_first_not_of(kFieldBreaks, start)) {
+      const size_t end = std::min(text.find_first_of(kFieldBreaks, start), text.size());
+      fields.push_back(text.substr(start, end - start));
+      start = end;
+    }
+    if (fields.size() < 2) continue;
+    const auto names = std::span(fields).subspan(1);
+    if (std::none_of(names.begin(), names.end(),
+                     [name](std::string_view field) { return EqualIgnoringCase(field, name); })) {
+      continue;
+    }
     // Linux hosts files list IPv6 addresses too; those lines are not for an IPv4 entry.
     in_addr address{};
-    if (inet_aton(std::string(text.substr(0, gap)).c_str(), &address) == 0) continue;
-    return CHostEntry{std::move(names), {}, {address}};
+    if (inet_aton(std::string(fields[0]).c_str(), &address) == 0) continue;
+    return CHostEntry{std::string(names[0]), {names.begin() + 1, names.end()}, {address}};
   }
   return std::nullopt;
 }
@@ -302,7 +315,10 @@ int CDnsResolver::Query(const std::string& server, const std::string& name, uint
 
   in_addr nameAddress{};
   const bool dottedQuad = inet_pton(AF_INET, name.c_str(), &nameAddress) == 1;
-  const std::vector<uint8_t> query = BuildQuery(dottedQuad ? ReverseName(nameAddress) : name, type);
+  const std::optional<uint16_t> id = RandomQueryId();
+  if (!id) return 0;
+  const std::vector<uint8_t> query =
+      BuildQuery(dottedQuad ? ReverseName(nameAddress) : name, type, *id);
   if (query.empty()) return 0;
 
   const CSocketHandle socket(SOCK_DGRAM);
@@ -331,8 +347,10 @@ int CDnsResolver::Query(const std::string& server, const std::string& name, uint
         return 0;
       }
       const auto size = static_cast<size_t>(received);
-      if (size > answer.size()) return 0;
-      if (!IsOurAnswer(answer.data(), size)) {
+      // Anything else on the socket, a datagram too long to be ours among them, is a stray:
+      // spent like a poll, so a flood of them can neither end the query nor hold it beyond
+      // its budget.
+      if (size > answer.size() || !IsResponseTo(std::span(answer.data(), size), query)) {
         wait = budget.Spend();
         if (wait == EWait::kTryOver) break;
         if (wait != EWait::kGoOn) return Result(wait);
@@ -341,7 +359,7 @@ int CDnsResolver::Query(const std::string& server, const std::string& name, uint
       if (answer[2] & kTcBit) {
         if (const int tcp = ExchangeOverTcp(target, query, budget, answer); tcp != 1) return tcp;
         // The stream's answer is checked like a datagram; a stray one is no answer.
-        if (!IsOurAnswer(answer.data(), answer.size())) return 0;
+        if (!IsResponseTo(answer, query)) return 0;
       } else {
         answer.resize(size);
       }

@@ -36,8 +36,9 @@ struct CNameServerList {
 bool SplitServerList(std::string_view value, std::vector<std::string>& servers);
 // The "nameserver" lines of a resolv.conf, each value split as above.
 CNameServerList ReadNameServers(std::istream& resolvConf);
-// The first hosts-file line whose names are exactly `name` (letter case ignored; a line that
-// lists aliases after the name matches none of them) with an IPv4 address.
+// The first hosts-file line with an IPv4 address that names `name` (letter case ignored) as
+// its canonical name or one of its aliases; the entry's name is the canonical name and its
+// aliases the rest, as the file spells them. A '#' starts a comment.
 std::optional<CHostEntry> FindInHostsFile(std::istream& hosts, std::string_view name);
 
 class CDnsResolver {

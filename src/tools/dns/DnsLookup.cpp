@@ -111,7 +111,11 @@ std::string FirstNameServer() { return CDnsResolver().CurrentServer(); }
 }  // namespace
 
 std::vector<CInputField<CDnsLookupTool::Input>> CDnsLookupTool::Inputs() {
-  return {{{"HOST", "5009.1064", nullptr, "host name, or IPv4 address (asked as its PTR name)"},
+  return {{{.name = "HOST",
+            .labelKey = "5009.1064",
+            .help = "host name or IPv4 address (an address is asked as its PTR name; a web "
+                    "address or user@host stands for its host)",
+            .required = true},
            &Input::host},
           {{"SERVER", "5009.1076", "server",
             "name server (default: the first of /etc/resolv.conf); not with row 0", false,
@@ -149,6 +153,14 @@ CResult CDnsLookupTool::Check(Input& input, const Settings& settings) {
     }
   }
   return CResult::Ok();
+}
+
+std::string CDnsLookupTool::UsageProblem(const std::vector<bool>& given, const Settings& settings) {
+  const bool serverGiven = given.size() > 1 && given[1];
+  if (serverGiven && settings.searchType == 0) {
+    return "--server goes with a record type (--search-type): row 0 asks the system resolver";
+  }
+  return {};
 }
 
 CResult CDnsLookupTool::Run(const Input& input, const Settings& settings, Services& services,

@@ -71,4 +71,6 @@ struct CDnsLookupTool {
   // Row 0 fails with 144 when the host does not resolve; rows above 0 fail without a message
   // when no response came (the text says so).
   MORVANE_TOOL_MEMBERS
+  // --server with row 0: that row asks the system resolver, never a server.
+  static std::string UsageProblem(const std::vector<bool>& given, const Settings& settings);
 };

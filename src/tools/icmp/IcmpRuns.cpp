@@ -19,11 +19,14 @@
 #include "net/HostNames.h"
 #include "net/HostResolver.h"
 #include "net/IcmpEcho.h"
+#include "net/IcmpPacket.h"
 
 namespace {
 
 constexpr uint8_t kPingTtl = 255;
 constexpr uint32_t kHighestHop = 255;  // the hop number is the one-byte time to live
+// A ping scan of more addresses asks before it starts.
+constexpr uint64_t kLargestUnaskedScan = 65536;
 
 CBusyFlag g_pingBusy;
 CBusyFlag g_traceBusy;
@@ -38,8 +41,11 @@ std::string PadNumber(uint64_t value, size_t width = 0) {
   return text;
 }
 
-// " %3d ms"-style cells and read-outs without the leading blank.
+// "%3d ms": the read-outs.
 std::string Milliseconds(uint64_t value) { return PadNumber(value, 3) + " ms"; }
+
+// " %3d ms": a response-time cell of the lists.
+std::string TimeCell(uint64_t value) { return " " + Milliseconds(value); }
 
 // " %d ": the first column of every list.
 std::string Ordinal(uint64_t number) { return " " + PadNumber(number) + " "; }
@@ -86,7 +92,8 @@ class CEchoSession {
     return m_open;
   }
 
-  // True when a reply arrived; any reply the service hands back counts, whoever sent it.
+  // True when an answer arrived: an echo reply, whoever sent it, or a router's error about
+  // the request (see reply.icmpType).
   bool Send(in_addr destination, uint8_t ttl, CEchoReply& reply) {
     return m_icmp.SendEcho(destination, m_data.data(), static_cast<uint16_t>(m_data.size()), ttl,
                            reply, m_timeoutMs) == 1;
@@ -98,6 +105,12 @@ class CEchoSession {
   uint32_t m_timeoutMs;
   bool m_open = false;
 };
+
+// What ping and ping scan count as a reply: an echo reply. A router's "unreachable" or
+// "time exceeded" says the request went unanswered.
+bool EchoReplied(CEchoSession& echo, in_addr destination, CEchoReply& reply) {
+  return echo.Send(destination, kPingTtl, reply) && reply.icmpType == icmp::kEchoReply;
+}
 
 std::chrono::milliseconds Pause(uint32_t delay) { return std::chrono::milliseconds(delay); }
 
@@ -251,7 +264,11 @@ const CToolIdentity CPingTool::kIdentity{
     "sends ICMP echo requests to a host and shows the round-trip times"};
 
 std::vector<CInputField<CPingTool::Input>> CPingTool::Inputs() {
-  return {{{"HOST", "5001.1064", nullptr, "host name or IPv4 address"}, &Input::host}};
+  return {{{.name = "HOST",
+            .labelKey = "5001.1064",
+            .help = "host name or IPv4 address; a web address or user@host stands for its host",
+            .required = true},
+           &Input::host}};
 }
 
 std::vector<CSettingField<CPingTool::Settings>> CPingTool::SettingFields() {
@@ -289,7 +306,7 @@ CResult CPingTool::Run(const Input& input, const Settings& settings, Services& s
   for (uint64_t n = 0; settings.endless || n < settings.numPings; ++n) {
     if (stop.IsStopped()) break;
     CEchoReply reply;
-    const bool replied = echo.Send(*destination, kPingTtl, reply);
+    const bool replied = EchoReplied(echo, *destination, reply);
     if (stop.IsStopped()) break;
     statistics.Add(replied, reply.roundTripMs);
     ReportReadouts(listener, statistics.Readouts());
@@ -299,7 +316,7 @@ CResult CPingTool::Run(const Input& input, const Settings& settings, Services& s
       if (settings.nsLookup && !name) name = NameCell(services.names, reply.address, stop);
       row[1] = AddressToText(reply.address);
       row[2] = name.value_or("");
-      row[3] = Milliseconds(reply.roundTripMs);
+      row[3] = TimeCell(reply.roundTripMs);
     } else {
       row[1] = LoadString(ids::kNoReply);
     }
@@ -323,7 +340,11 @@ const CToolIdentity CTraceRouteTool::kIdentity{
     "lists the routers on the way to a host (ICMP echo with a growing time to live)"};
 
 std::vector<CInputField<CTraceRouteTool::Input>> CTraceRouteTool::Inputs() {
-  return {{{"HOST", "5002.1064", nullptr, "host name or IPv4 address"}, &Input::host}};
+  return {{{.name = "HOST",
+            .labelKey = "5002.1064",
+            .help = "host name or IPv4 address; a web address or user@host stands for its host",
+            .required = true},
+           &Input::host}};
 }
 
 std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFields() {
@@ -363,12 +384,14 @@ CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Servi
     if (replied) {
       row[1] = AddressToText(reply.address);
       if (settings.nsLookup) row[2] = NameCell(services.names, reply.address, stop);
-      row[3] = Milliseconds(reply.roundTripMs);
+      row[3] = TimeCell(reply.roundTripMs);
     } else {
       row[2] = LoadString(ids::kNoReply);
     }
     listener.OnRow(row);
     if (replied && reply.address.s_addr == destination->s_addr) break;
+    // An unreachable answer is the end of the path, whoever sends it.
+    if (replied && reply.icmpType == icmp::kUnreachable) break;
     if (stop.IsStopped()) break;
   }
   return Ended(stop);
@@ -389,7 +412,11 @@ const CToolIdentity CPingScanTool::kIdentity{
     "sends one ICMP echo request to every address from START to END"};
 
 std::vector<CInputField<CPingScanTool::Input>> CPingScanTool::Inputs() {
-  return {{{"START", "5016.1064", nullptr, "first host name or IPv4 address"}, &Input::start},
+  return {{{.name = "START",
+            .labelKey = "5016.1064",
+            .help = "first host name or IPv4 address",
+            .required = true},
+           &Input::start},
           {{"END", "5016.end", nullptr, "last host (default: START alone)"}, &Input::end}};
 }
 
@@ -431,6 +458,10 @@ CResult CPingScanTool::Run(const Input& input, const Settings& settings, Service
   }
   const CAddressRange range(ntohl(start->s_addr), end);
   if (stop.IsStopped()) return CResult::Stopped();
+  if (range.Count() > kLargestUnaskedScan &&
+      !listener.OnQuestion(FormatString(ids::kScanTooLarge, {PadNumber(range.Count())}))) {
+    return CResult::Stopped();
+  }
   CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
   if (!echo.Open(failure)) return failure;
 
@@ -440,14 +471,14 @@ CResult CPingScanTool::Run(const Input& input, const Settings& settings, Service
     if (stop.IsStopped()) break;
     const in_addr address{htonl(hostOrder)};
     CEchoReply reply;
-    const bool replied = echo.Send(address, kPingTtl, reply);
+    const bool replied = EchoReplied(echo, address, reply);
     if (stop.IsStopped()) break;
     statistics.Add(replied, reply.roundTripMs);
     ReportReadouts(listener, statistics.Readouts());
 
     listener.OnRow({Ordinal(++ordinal), AddressToText(address),
                     settings.nsLookup ? NameCell(services.names, address, stop) : std::string(),
-                    replied ? Milliseconds(reply.roundTripMs) : LoadString(ids::kNoReply),
+                    replied ? TimeCell(reply.roundTripMs) : LoadString(ids::kNoReply),
                     replied ? AddressToText(reply.address) : std::string()});
     if (stop.WaitFor(Pause(settings.delay))) break;
   }

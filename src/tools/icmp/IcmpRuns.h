@@ -85,9 +85,10 @@ struct CPingTool {
   using SystemServices = CSystemIcmpServices;
 
   // "대상 서버를 입력해야 합니다" for an empty or blank host; the host is normalised.
-  // NumPings requests (or until stopped when Endless), a row and new read-outs each. Does
-  // nothing while another ping runs in the process. Fails when the host does not resolve or
-  // no ICMP socket can be had.
+  // NumPings requests (or until stopped when Endless), a row and new read-outs each; only an
+  // echo reply counts as a reply, a router's unreachable or time-exceeded answer is a lost
+  // request. Does nothing while another ping runs in the process. Fails when the host does
+  // not resolve or no ICMP socket can be had.
   MORVANE_TOOL_MEMBERS
 };
 
@@ -105,8 +106,9 @@ struct CTraceRouteTool {
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  // A row per hop, pausing "Delay" ms between hops; ends at the destination, at "MaxHops",
-  // or at hop 255 whatever "MaxHops" says above it (the hop number is the one-byte TTL).
+  // A row per hop, pausing "Delay" ms between hops; ends at the destination, at a hop
+  // answered "unreachable" (listed with its sender), at "MaxHops", or at hop 255 whatever
+  // "MaxHops" says above it (the hop number is the one-byte TTL).
   MORVANE_TOOL_MEMBERS
 };
 
@@ -127,6 +129,8 @@ struct CPingScanTool {
   // "대상 서버를 입력해야 합니다" without a start; an empty end becomes the start; a host that
   // cannot be normalised gives "원격 호스트 주소가 잘못되었습니다." with its input's name
   // ("START" or "END") as the detail.
-  // One request to every address from the lower to the higher host.
+  // One request to every address from the lower to the higher host; only an echo reply
+  // counts, and the reply address column names its sender. A range of more than 65536
+  // addresses asks the listener first; "no" ends the run, stopped, before any request.
   MORVANE_TOOL_MEMBERS
 };

@@ -31,7 +31,26 @@ void TakeParts(TInput& input, const CQueryParts& parts) {
 
 }  // namespace
 
-std::vector<CSettingField<CFingerTool::Settings>> CFingerTool::SettingFields() { return {}; }
+// How long a silent server is waited for; an option of the command line, which has no window
+// to stop it from. The page waits as long, and has its stop button too.
+template <class TSettings>
+std::vector<CSettingField<TSettings>> TimeoutSetting() {
+  return {{{"Timeout",
+            ESettingKind::kNumber,
+            ESettingControl::kNone,
+            "",
+            static_cast<uint32_t>(kDefaultTextTimeout.count()),
+            1,
+            3600,
+            {},
+            "SECONDS",
+            "give up on a server that says nothing for this long"},
+           &TSettings::timeout}};
+}
+
+std::vector<CSettingField<CFingerTool::Settings>> CFingerTool::SettingFields() {
+  return TimeoutSetting<Settings>();
+}
 std::vector<std::string> CFingerTool::Columns() { return {}; }
 std::vector<CReadoutSpec> CFingerTool::Readouts() { return {}; }
 
@@ -41,9 +60,10 @@ CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
   return CResult::Ok();
 }
 
-CResult CFingerTool::Run(const Input& input, const Settings& /*settings*/, Services& /*services*/,
+CResult CFingerTool::Run(const Input& input, const Settings& settings, Services& /*services*/,
                          const CStopSignal& stop, IRunListener& listener) {
-  return ExchangeText(stop, FingerTarget(input.host), kFingerPort, QueryLine(input.user), listener);
+  return ExchangeText(stop, FingerTarget(input.host), kFingerPort, QueryLine(input.user), listener,
+                      std::chrono::seconds(settings.timeout));
 }
 
 std::string CFingerTool::Report(const Input& input, const Settings& /*settings*/,
@@ -59,12 +79,19 @@ std::vector<CInputField<CWhoisTool::Input>> CWhoisTool::Inputs() {
   return {
       {{"DOMAIN", "5004.1064", nullptr, "domain or handle to ask about"}, &Input::query},
       {{"USER", "5004.1110", "user", "user or handle part of the query"}, &Input::user},
-      {{"SERVER", "5004.1075", "server", "whois server (required)"}, &Input::server},
+      {{.name = "SERVER",
+        .labelKey = "5004.1075",
+        .cliOption = "server",
+        .help = "whois server",
+        .required = true},
+       &Input::server},
       {{"HOST", "5004.1064", nullptr, "", true}, &Input::host},
   };
 }
 
-std::vector<CSettingField<CWhoisTool::Settings>> CWhoisTool::SettingFields() { return {}; }
+std::vector<CSettingField<CWhoisTool::Settings>> CWhoisTool::SettingFields() {
+  return TimeoutSetting<Settings>();
+}
 std::vector<std::string> CWhoisTool::Columns() { return {}; }
 std::vector<CReadoutSpec> CWhoisTool::Readouts() { return {}; }
 
@@ -75,9 +102,10 @@ CResult CWhoisTool::Check(Input& input, const Settings& /*settings*/) {
   return CResult::Ok();
 }
 
-CResult CWhoisTool::Run(const Input& input, const Settings& /*settings*/, Services& /*services*/,
+CResult CWhoisTool::Run(const Input& input, const Settings& settings, Services& /*services*/,
                         const CStopSignal& stop, IRunListener& listener) {
-  return ExchangeText(stop, input.server, kWhoisPort, QueryLine(input.query), listener);
+  return ExchangeText(stop, input.server, kWhoisPort, QueryLine(input.query), listener,
+                      std::chrono::seconds(settings.timeout));
 }
 
 std::string CWhoisTool::Report(const Input& input, const Settings& /*settings*/,

@@ -1,6 +1,7 @@
 #pragma once
 // Finger and whois declared as tools: inputs, settings, check, run and report.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ struct CFingerTool {
     std::string user;   // the user field, used when the query names none
     std::string host;   // taken from the query by the check; empty: localhost
   };
-  struct Settings {};
+  struct Settings {
+    uint32_t timeout;  // "Timeout", s: the command line's; the page uses the default
+  };
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;
 
@@ -30,7 +33,9 @@ struct CWhoisTool {
     std::string server;  // the whois server
     std::string host;    // the domain, taken from the query by the check
   };
-  struct Settings {};
+  struct Settings {
+    uint32_t timeout;  // "Timeout", s: the command line's; the page uses the default
+  };
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;
 

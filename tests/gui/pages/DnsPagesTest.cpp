@@ -22,6 +22,19 @@ void Ask(QWidget& page, const QString& host, int row, const QString& server, boo
 
 std::string Result(QWidget& page) { return Control<CResultEdit>(page, "1012")->ResultText(); }
 
+// The header's ID is random per query: "ID=#" once it is seen to be a 16-bit number.
+std::string MaskedId(std::string report) {
+  const size_t start = report.find("ID=");
+  if (start == std::string::npos) return report;
+  const size_t digits = start + 3;
+  const size_t end = report.find_first_not_of("0123456789", digits);
+  if (end == digits || end - digits > 5 ||
+      std::stoul(report.substr(digits, end - digits)) > 65535) {
+    return report;
+  }
+  return report.replace(digits, end - digits, "#");
+}
+
 const std::string kHead =
     "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: MX - Mail Exchange\r\n"
     "DNS 서버: 127.0.0.4\r\n\r\n\r\n";
@@ -59,9 +72,9 @@ class CDnsPagesTest : public QObject {
     QVERIFY(RunToEnd(page));
     std::string report;
     QVERIFY(page.GetResults(report));
-    QCOMPARE(report,
+    QCOMPARE(MaskedId(report),
              kHead +
-                 "DNS 헤더:\tID=1, QR=1, OP 코드=0, RCODE=0\r\n\t\t인증 답변=예, 절단=아니요,\r\n"
+                 "DNS 헤더:\tID=#, QR=1, OP 코드=0, RCODE=0\r\n\t\t인증 답변=예, 절단=아니요,\r\n"
                  "\t\t순환=예, 순환 가능=아니요\r\n"
                  "\t\tQDCOUNT=1, ANCOUNT=2, NSCOUNT=1, ARCOUNT=3\r\n"
                  "\r\n질문:\t\t이름=zone.test, QTYPE=MX, QCLASS=1\r\n"

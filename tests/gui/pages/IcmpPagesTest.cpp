@@ -2,6 +2,7 @@
 // server network that the test harness builds around this process.
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -36,6 +37,12 @@ bool IsRed(QWidget& page, const char* id) {
   return Control<CStatisticsDisplay>(page, id)->TextColor() == QColor(255, 0, 0);
 }
 
+// A response-time cell: " %3d ms", a blank before the padded number.
+bool IsTimeCell(const QString& cell) {
+  static const QRegularExpression pattern(QStringLiteral("^ (  \\d| \\d\\d|\\d{3,}) ms$"));
+  return pattern.match(cell).hasMatch();
+}
+
 void SetNumber(QWidget& page, const char* id, int value) {
   Control<QSpinBox>(page, id)->setValue(value);
 }
@@ -67,7 +74,7 @@ class CIcmpPagesTest : public QObject {
       QCOMPARE(cells[0], QStringLiteral(" %1 ").arg(i + 1));
       QCOMPARE(cells[1], server);
       QCOMPARE(cells[2], QString());
-      QVERIFY2(cells[3].endsWith(QStringLiteral(" ms")), qPrintable(cells[3]));
+      QVERIFY2(IsTimeCell(cells[3]), qPrintable(cells[3]));
     }
     QCOMPARE(Readout(page, "1022"), QStringLiteral(" 0 %"));
     QCOMPARE(Readout(page, "1024"), QStringLiteral("0"));
@@ -147,6 +154,7 @@ class CIcmpPagesTest : public QObject {
     QCOMPARE(list.topLevelItemCount(), 2);
     QCOMPARE(Row(list, 0)[1], Topology("MORVANE_TOPO_ROUTER"));
     QCOMPARE(Row(list, 1)[1], server);
+    for (int i = 0; i < 2; ++i) QVERIFY2(IsTimeCell(Row(list, i)[3]), qPrintable(Row(list, i)[3]));
     std::string report;
     QVERIFY(page.GetResults(report));
     const std::string head = "경로 추적\r\n원격 호스트 주소: " + server.toStdString() +
@@ -200,6 +208,7 @@ class CIcmpPagesTest : public QObject {
       if (cells[3] == QStringLiteral("응답없음")) {
         QCOMPARE(cells[4], QString());
       } else {
+        QVERIFY2(IsTimeCell(cells[3]), qPrintable(cells[3]));
         QCOMPARE(cells[4], cells[1]);
         ++answered;
       }

@@ -27,6 +27,7 @@ class CFingerPage : public CToolPageOf<CFingerTool> {
   QLineEdit* m_userEdit;         // 1020
   QLabel* m_hostLabel;           // 1064
   QLabel* m_userLabel;           // 1110
-  CResultEdit* m_resultEdit;     // 1005
+  CResultEdit* m_resultEdit;
+  QLabel* m_statusLabel;  // under the result: why an answer is incomplete     // 1005
   CRunButtons m_buttons;
 };

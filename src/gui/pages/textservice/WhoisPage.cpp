@@ -19,18 +19,20 @@ CWhoisPage::CWhoisPage(QWidget* parent)
       m_userLabel(MakeLabel(this, QText(UiText("5004.1110")), m_userEdit)),
       m_serverLabel(MakeLabel(this, QText(UiText("5004.1075")), m_serverCombo)),
       m_resultEdit(new CResultEdit(this)),
+      m_statusLabel(new QLabel(this)),
       m_buttons(MakeRunButtons(this)) {
   m_domainCombo->setObjectName(QStringLiteral("1019"));
   m_userEdit->setObjectName(QStringLiteral("1020"));
   m_serverCombo->setObjectName(QStringLiteral("1021"));
   m_resultEdit->setObjectName(QStringLiteral("1005"));
+  m_statusLabel->setObjectName(QStringLiteral("status"));
   LayOutToolPage(this,
                  FieldGrid({{m_domainLabel, m_domainCombo},
                             {m_userLabel, m_userEdit},
                             {m_serverLabel, m_serverCombo}}),
-                 m_buttons, m_resultEdit);
+                 m_buttons, m_resultEdit, m_statusLabel);
   SetRunControls(
-      m_buttons, {m_domainCombo, m_userEdit, m_serverCombo}, {.text = m_resultEdit},
+      m_buttons, {m_domainCombo, m_userEdit, m_serverCombo}, {.text = m_resultEdit, .status = m_statusLabel},
       [this] { OnGo(); }, [this] { OnClear(); });
 
   SetFixedPitchFont(m_resultEdit);
@@ -46,23 +48,25 @@ QWidget* CWhoisPage::InputControl(const std::string& /*name*/) { return m_server
 
 void CWhoisPage::OnGo() {
   if (IsRunning()) return;
+  const std::optional<Settings> settings = TakeSettings();
+  if (!settings) return;
   Input input{m_domainCombo->EditText().toStdString(),
               m_userEdit->text().toStdString(),
               m_serverCombo->EditText().toStdString(),
               {}};
-  if (!CheckInput(input, {})) return;
+  if (!CheckInput(input, *settings)) return;
   m_serverCombo->AddNewItemToHistory(QText(input.server));
   m_domainCombo->AddNewItemToHistory(QText(input.query));
   m_domainCombo->SetEditText(QText(input.host));
   m_userEdit->setText(QText(input.user));
   m_domainCombo->ComboBox()->lineEdit()->deselect();
   m_serverCombo->ComboBox()->lineEdit()->deselect();
-  m_resultEdit->ClearResult();  // the answer arrives piece by piece
-  Start(input, {}, {});
+  ClearOutputs();  // the answer arrives piece by piece
+  Start(input, *settings, {});
 }
 
 void CWhoisPage::OnClear() {
-  m_resultEdit->ClearResult();
+  ClearOutputs();
   m_domainCombo->SetEditText(QString());
   m_userEdit->clear();
 }

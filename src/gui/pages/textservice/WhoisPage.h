@@ -30,6 +30,7 @@ class CWhoisPage : public CToolPageOf<CWhoisTool> {
   QLabel* m_domainLabel;           // 1064
   QLabel* m_userLabel;             // 1110
   QLabel* m_serverLabel;           // 1075
-  CResultEdit* m_resultEdit;       // 1005
+  CResultEdit* m_resultEdit;
+  QLabel* m_statusLabel;  // under the result: why an answer is incomplete       // 1005
   CRunButtons m_buttons;
 };
