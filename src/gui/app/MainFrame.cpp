@@ -2,13 +2,17 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +45,25 @@ const char* const kLedsRoot = "/sys/class/leds";
 // is negative.
 int FromWord(quint32 value) { return static_cast<int>(static_cast<qint32>(value)); }
 quint32 ToWord(int value) { return static_cast<quint32>(static_cast<qint32>(value)); }
+
+std::optional<int> ReadRectValue(const char* name) {
+  quint32 word = 0;
+  if (!ReadProfileValue(kGeneral, QString::fromLatin1(name), word)) return std::nullopt;
+  return FromWord(word);
+}
+
+// A stored length, the default when it is missing or not positive, no longer than `limit`.
+int FitLength(std::optional<int> stored, int fallback, int limit) {
+  const int length = stored.value_or(0) > 0 ? *stored : fallback;
+  return std::max(std::min(length, limit), 1);
+}
+
+// A position that keeps `length` pixels from it inside [start, start + extent). In 64 bits:
+// stored words near 2^31 overflow int arithmetic, Qt's included.
+int FitPosition(int position, int length, int start, int extent) {
+  const qint64 last = qint64{start} + extent - length;
+  return static_cast<int>(std::clamp<qint64>(position, start, std::max<qint64>(start, last)));
+}
 }  // namespace
 
 CMainFrame::CMainFrame(const CSocketsInfo& sockets, bool mibAvailable, QWidget* parent)
@@ -248,19 +271,26 @@ void CMainFrame::OnHelp(bool search) {
 }
 
 void CMainFrame::RestoreWindowRect() {
-  quint32 cx = 0;
-  quint32 cy = 0;
-  quint32 x = 0;
-  quint32 y = 0;
-  const bool hasCx = ReadProfileValue(kGeneral, QStringLiteral("cx"), cx);
-  const bool hasCy = ReadProfileValue(kGeneral, QStringLiteral("cy"), cy);
-  const bool hasX = ReadProfileValue(kGeneral, QStringLiteral("x"), x);
-  const bool hasY = ReadProfileValue(kGeneral, QStringLiteral("y"), y);
-  const QSize size(hasCx ? FromWord(cx) : kDefaultSize.width(),
-                   hasCy ? FromWord(cy) : kDefaultSize.height());
+  const std::optional<int> cx = ReadRectValue("cx");
+  const std::optional<int> cy = ReadRectValue("cy");
+  const std::optional<int> x = ReadRectValue("x");
+  const std::optional<int> y = ReadRectValue("y");
+  const bool hasPosition = x || y;
+  const QPoint position(x.value_or(pos().x()), y.value_or(pos().y()));
+  // The screen the stored corner is on, else the one the window would open on. Nothing of the
+  // rectangle may lie outside its free area: the file may hold any value, and a window larger
+  // than the screen hides its own buttons.
+  QScreen* target = hasPosition ? QGuiApplication::screenAt(position) : nullptr;
+  if (!target) target = screen();
+  const QRect area = target ? target->availableGeometry() : QRect(QPoint(0, 0), kDefaultSize);
+  const QSize size(FitLength(cx, kDefaultSize.width(), area.width()),
+                   FitLength(cy, kDefaultSize.height(), area.height()));
   resize(size);
-  if (hasCx || hasCy) m_outerSizeToFit = size;
-  if (hasX || hasY) move(hasX ? FromWord(x) : pos().x(), hasY ? FromWord(y) : pos().y());
+  if (cx || cy) m_outerSizeToFit = size;
+  if (hasPosition) {
+    move(FitPosition(position.x(), size.width(), area.left(), area.width()),
+         FitPosition(position.y(), size.height(), area.top(), area.height()));
+  }
 }
 
 void CMainFrame::FitOuterSize() {

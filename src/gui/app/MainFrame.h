@@ -45,7 +45,8 @@ class CMainFrame : public QMainWindow {
   void CreateToolBars();
   void CreateStatusBar();
 
-  // Applies the stored rectangle ("General" cx, cy, x, y), each value only when present.
+  // Applies the stored rectangle ("General" cx, cy, x, y), each value only when present, fitted
+  // into the free area of its screen.
   void RestoreWindowRect();
   // Stores the outer rectangle and the bar state, unless minimised or maximised.
   void SaveWindowRect();

@@ -2,8 +2,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTranslator>
+
+#include <string>
+#include <vector>
 
 #include "AppPictures.h"
 #include "MainFrame.h"
@@ -18,11 +25,23 @@ const QString kCompany = QStringLiteral("Haldrick Software");
 const QString kApplication = QStringLiteral("Morvane");
 }  // namespace
 
+bool LoadQtTranslation(QTranslator& translator, const QLocale& locale) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  const QString name = QStringLiteral("qtbase");
+  const QString prefix = QStringLiteral("_");
+  return translator.load(locale, name, prefix, folder) ||
+         translator.load(QLocale(QLocale::Korean, QLocale::SouthKorea), name, prefix, folder);
+}
+
 CPondrelApp::CPondrelApp() = default;
 
 CPondrelApp::~CPondrelApp() = default;
 
 bool CPondrelApp::InitInstance() {
+  // First, so that every standard button and dialog from here on speaks the user's language.
+  m_qtTranslator = std::make_unique<QTranslator>();
+  if (LoadQtTranslation(*m_qtTranslator, QLocale::system()))
+    QCoreApplication::installTranslator(m_qtTranslator.get());
   QApplication::setWindowIcon(AppIcon());
   if (!StartupSockets(m_socketsInfo)) {
     ShowMessageBox(nullptr, QText(LoadString(ids::kSocketsInitFailed)),
@@ -38,10 +57,17 @@ bool CPondrelApp::InitInstance() {
   QCoreApplication::setOrganizationName(kCompany);
   QCoreApplication::setApplicationName(kApplication);
   SetProfileRoot(kCompany, kApplication);
+  // Before the window reads its settings and long before anything is written back.
+  const QString damagedCopy = KeepDamagedProfileCopy();
 
   m_frame = std::make_unique<CMainFrame>(m_socketsInfo, m_bMibAvailable);
   m_frame->show();
   AddSendMenuItem(m_frame.get());
+  if (!damagedCopy.isEmpty()) {
+    const std::vector<std::string> where{QDir::toNativeSeparators(damagedCopy).toStdString()};
+    ShowMessageBox(m_frame.get(), QText(FormatMessageText(UiText("settings.damaged"), where)),
+                   QText(LoadString(ids::kAppTitle)));
+  }
   return true;
 }
 

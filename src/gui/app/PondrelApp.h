@@ -1,6 +1,6 @@
 #pragma once
-// The application object: starts the sockets layer, shows the splash, names the settings
-// root and builds the main window.
+// The application object: loads Qt's own texts, starts the sockets layer, shows the splash,
+// names the settings root, keeps a copy of a damaged settings file and builds the main window.
 
 #include <QObject>
 
@@ -9,6 +9,13 @@
 #include "SystemInfo.h"
 
 class CMainFrame;
+class QLocale;
+class QTranslator;
+
+// Loads Qt's own texts (standard buttons and dialogs, text field menus) for `locale` into
+// `translator`; Korean, as the rest of the window, when Qt has none for it (the C locale among
+// them). False when neither is installed.
+bool LoadQtTranslation(QTranslator& translator, const QLocale& locale);
 
 class CPondrelApp : public QObject {
   Q_OBJECT
@@ -30,5 +37,6 @@ class CPondrelApp : public QObject {
  private:
   CSocketsInfo m_socketsInfo;
   bool m_bMibAvailable = false;
+  std::unique_ptr<QTranslator> m_qtTranslator;  // installed while the application lives
   std::unique_ptr<CMainFrame> m_frame;
 };

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <initializer_list>
 #include <string_view>
@@ -25,8 +26,11 @@ namespace {
 const QString kMailProgram = QStringLiteral("xdg-email");
 const QString kReportSuffix = QStringLiteral(".txt");
 // Attachments older than this are gone from the send folder at the next send; a mail client
-// may read its attachment only when the message leaves, so the newest ones stay.
+// may read its attachment only when the message leaves, even after this program has ended, so
+// the newest ones stay.
 constexpr qint64 kAttachmentLifetimeSeconds = 24 * 60 * 60;
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 std::string FormatUiText(std::string_view key, std::initializer_list<std::string> args) {
   const std::vector<std::string> insertions(args);
@@ -46,12 +50,17 @@ QString SendFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/send");
 }
 
+// Each send's own folder, and loose files that earlier versions left.
 void RemoveOldAttachments(const QString& folder) {
   const QDateTime oldest = QDateTime::currentDateTime().addSecs(-kAttachmentLifetimeSeconds);
-  QDirIterator files(folder, QDir::Files | QDir::Hidden);
-  while (files.hasNext()) {
-    const QFileInfo file = files.nextFileInfo();
-    if (file.lastModified() < oldest) QFile::remove(file.absoluteFilePath());
+  QDirIterator entries(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  while (entries.hasNext()) {
+    const QFileInfo entry = entries.nextFileInfo();
+    if (entry.lastModified() >= oldest) continue;
+    if (entry.isDir() && !entry.isSymLink())
+      QDir(entry.absoluteFilePath()).removeRecursively();
+    else
+      QFile::remove(entry.absoluteFilePath());
   }
 }
 }  // namespace
@@ -118,9 +127,20 @@ void CResultExport::OnFileSendMail() {
   if (program.isEmpty()) return;
   const QString folder = SendFolder();
   QDir().mkpath(folder);
+  QFile::setPermissions(folder, kOwnerOnly);
   RemoveOldAttachments(folder);
-  const QString path = QDir(folder).filePath(ReportFileName(m_doc->Title()));
+  // A folder of its own (mode 0700) for every send: the attachment keeps the report's name,
+  // and a draft still open keeps reading its own report after the next send.
+  QTemporaryDir sendFolder(QDir(folder).filePath(QStringLiteral("XXXXXX")));
+  if (!sendFolder.isValid()) {
+    ShowExportMessage(
+        m_owner, FormatUiText("export.writefail", {QDir::toNativeSeparators(folder).toStdString(),
+                                                   sendFolder.errorString().toStdString()}));
+    return;
+  }
+  const QString path = sendFolder.filePath(ReportFileName(m_doc->Title()));
   if (!WriteReport(path, CurrentReport())) return;
+  sendFolder.setAutoRemove(false);  // the sweep of old attachments removes it
   if (!QProcess::startDetached(program, {QStringLiteral("--attach"), path})) {
     ShowExportMessage(m_owner, FormatUiText("export.sendfail", {kMailProgram.toStdString()}));
   }

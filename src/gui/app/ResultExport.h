@@ -25,7 +25,8 @@ class CResultExport {
   bool OnFileSave();
   // Save As (57604): asks for a file name, proposing the document title with ".txt".
   bool OnFileSaveAs();
-  // Send (57612): the report as a ".txt" attachment named after the document title.
+  // Send (57612): the report as a ".txt" attachment named after the document title, in a
+  // private folder of its own for each send.
   void OnFileSendMail();
 
   // Whether a mail client can be asked to compose a message (xdg-email is on PATH).

@@ -10,12 +10,17 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "ProfileStore.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 
 namespace {
 
 const QChar kSeparator = u'|';
+// The least width of the combo, in wide characters (about twelve of a host name), whatever its
+// entries: a pasted URL of hundreds of characters must not widen the page and the window with
+// it. The combo still stretches with the page.
+constexpr int kVisibleCharacters = 6;
 
 QString HistoryGroup() { return QStringLiteral("HistoryCombo"); }
 
@@ -33,6 +38,8 @@ COXHistoryCombo::COXHistoryCombo(QWidget* parent)
     : QWidget(parent), m_combo(new QComboBox(this)), m_deleteButton(new QToolButton(this)) {
   m_combo->setEditable(true);
   m_combo->setInsertPolicy(QComboBox::NoInsert);  // the page adds the text when it runs
+  m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_combo->setMinimumContentsLength(kVisibleCharacters);
   m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_combo->installEventFilter(this);
 
@@ -68,7 +75,7 @@ void COXHistoryCombo::TrimToMaximum() {
 
 bool COXHistoryCombo::AddNewItemToHistory(const QString& text) {
   const QString entry = text.isEmpty() ? m_combo->currentText() : text;
-  if (entry.isEmpty()) return false;
+  if (entry.trimmed().isEmpty()) return false;  // blanks name no host
   // A fixed-string match ignores letter case unless asked otherwise.
   const int existing = m_combo->findText(entry, Qt::MatchFixedString);
   if (existing >= 0) m_combo->removeItem(existing);
@@ -94,6 +101,7 @@ bool COXHistoryCombo::SaveHistory(const QString& valueName, const QString& compa
   if (addCurrent) AddNewItemToHistory();
 
   const QString joined = Entries().join(kSeparator);
+  KeepDamagedSettingsCopy(companyName, applicationName);
   QSettings settings(companyName, applicationName);
   settings.beginGroup(HistoryGroup());
   if (joined.isEmpty())

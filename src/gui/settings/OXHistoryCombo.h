@@ -31,7 +31,8 @@ class COXHistoryCombo : public QWidget {
 
   // Puts `text` (the edit text when empty) at the top, replacing an entry that matches it
   // ignoring letter case, trims the list to the maximum and selects the whole edit text.
-  // True when the text was not in the list before; false when there is no text at all.
+  // True when the text was not in the list before; false, changing nothing, when there is no
+  // text but blanks.
   bool AddNewItemToHistory(const QString& text = {});
   // Deletes entry `index`, or the selected entry when -1. False when there is no such entry.
   bool DeleteHistoryItem(int index = -1);

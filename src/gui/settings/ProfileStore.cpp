@@ -1,6 +1,14 @@
 #include "gui/settings/ProfileStore.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <optional>
@@ -28,6 +36,7 @@ std::optional<QVariant> ReadValue(QAnyStringView section, QAnyStringView name) {
 }
 
 bool WriteValue(QAnyStringView section, QAnyStringView name, const QVariant& value) {
+  KeepDamagedProfileCopy();
   QSettings settings(Root().organisation, Root().application);
   settings.beginGroup(section);
   settings.setValue(name, value);
@@ -38,7 +47,85 @@ bool WriteValue(QAnyStringView section, QAnyStringView name, const QVariant& val
   return settings.status() != QSettings::AccessError;
 }
 
+// What the last look at a settings file found; while its size and time stay, the answer holds.
+struct CCheckedFile {
+  qint64 size = -1;
+  QDateTime modified;
+  QString copy;
+};
+
+QMutex g_checkedMutex;
+QHash<QString, CCheckedFile> g_checkedFiles;
+
+// Qt parses a settings file once per process and reports a format error only to the QSettings
+// object whose access hit it, so the bytes are parsed afresh from a private copy. A file that
+// cannot be probed counts as clean: no copy, and no alarm.
+bool ReadsCleanly(const QByteArray& contents) {
+  const QTemporaryDir folder;
+  if (!folder.isValid()) return true;
+  const QString path = folder.filePath(QStringLiteral("probe.conf"));
+  QFile probe(path);
+  if (!probe.open(QIODevice::WriteOnly) || probe.write(contents) != contents.size()) return true;
+  probe.close();
+  QSettings settings(path, QSettings::IniFormat);
+  settings.allKeys();  // sections are parsed on first access, and only then report their faults
+  return settings.status() != QSettings::FormatError;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes `contents` beside `path` under a name no file has yet; an identical earlier copy
+// serves instead. Empty when no copy could be written.
+QString WriteDamagedCopy(const QString& path, const QByteArray& contents) {
+  const QFileInfo file(path);
+  const QDir folder = file.dir();
+  const QString base = file.fileName() + QStringLiteral(".damaged");
+  const QFileInfoList earlier =
+      folder.entryInfoList({base + QLatin1Char('*')}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QFileInfo& copy : earlier) {
+    if (copy.size() == contents.size() && ReadAll(copy.filePath()) == contents)
+      return copy.absoluteFilePath();
+  }
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    QString name = base;
+    if (attempt > 0) name += QLatin1Char('-') + stamp;
+    if (attempt > 1) name += QLatin1Char('-') + QString::number(attempt);
+    QFile copy(folder.filePath(name));
+    // NewOnly: an earlier copy is never replaced, even one made by another process just now.
+    if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      if (copy.write(contents) == contents.size() && copy.flush()) return copy.fileName();
+      copy.remove();
+      return {};
+    }
+    if (!copy.exists()) return {};  // not a name clash: the folder refuses new files
+  }
+  return {};
+}
+
 }  // namespace
+
+QString KeepDamagedSettingsCopy(const QString& organisation, const QString& application) {
+  const QString path = QSettings(organisation, application).fileName();
+  const QFileInfo file(path);
+  if (!file.isFile()) return {};
+  const QMutexLocker lock(&g_checkedMutex);
+  CCheckedFile& checked = g_checkedFiles[path];
+  if (checked.size == file.size() && checked.modified == file.lastModified()) return checked.copy;
+  const QByteArray contents = ReadAll(path);
+  checked.size = file.size();
+  checked.modified = file.lastModified();
+  checked.copy = ReadsCleanly(contents) ? QString() : WriteDamagedCopy(path, contents);
+  return checked.copy;
+}
+
+QString KeepDamagedProfileCopy() {
+  return KeepDamagedSettingsCopy(Root().organisation, Root().application);
+}
 
 void SetProfileRoot(const QString& organisation, const QString& application) {
   Root() = {organisation, application};

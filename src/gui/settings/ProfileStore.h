@@ -20,7 +20,18 @@ bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QString& valu
 bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QByteArray& value);
 
 // Writes value `name` of `section`: numbers as integers, texts as strings, binary as bytes.
-// False only when the settings file cannot be written.
+// A damaged file is copied first (KeepDamagedProfileCopy). False only when the settings file
+// cannot be written.
 bool WriteProfileValue(QAnyStringView section, QAnyStringView name, quint32 value);
 bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QString& value);
 bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QByteArray& value);
+
+// Qt's INI reader silently drops what follows a fault in the file (one stray quote swallows
+// every later section), and the next write saves only what it read. So before writing, a
+// settings file that does not read cleanly is copied beside itself, as "<file>.damaged" or,
+// when that name is taken, with a time stamp added; an earlier copy is never replaced.
+// Returns the copy of the file as it is now (made now, or an identical earlier one), or an
+// empty text when the file is missing, reads cleanly or cannot be copied.
+QString KeepDamagedSettingsCopy(const QString& organisation, const QString& application);
+// The same for the settings file named by SetProfileRoot.
+QString KeepDamagedProfileCopy();

@@ -1,6 +1,7 @@
 #include "PondrelView.h"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
@@ -16,13 +17,22 @@
 CPondrelView::CPondrelView(const CToolTab* tabs, bool mibAvailable, QWidget* parent)
     : QWidget(parent),
       m_strip(new CToolTabStrip(this)),
-      m_stack(new QStackedWidget(this)),
+      m_scroll(new QScrollArea(this)),
+      m_stack(new QStackedWidget),
       m_pages(kToolTabCount, nullptr) {
+  // A window smaller than a page (a small screen, a large scale factor) scrolls the page
+  // instead of pushing the window past the screen's edge.
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFocusPolicy(Qt::NoFocus);  // Tab goes from the strip straight into the page
+  m_scroll->setWidget(m_stack);
+  m_scroll->setAutoFillBackground(false);
+  m_scroll->viewport()->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_strip);
-  layout->addWidget(m_stack, 1);
+  layout->addWidget(m_scroll, 1);
   m_strip->AddNavigationShortcuts(this);
   UpdatePaneMargins();
 
@@ -72,7 +82,7 @@ int CPondrelView::PaneOverlap() const {
 
 void CPondrelView::UpdatePaneMargins() {
   const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-  m_stack->setContentsMargins(frame, std::max(0, frame - PaneOverlap()), frame, frame);
+  m_scroll->setContentsMargins(frame, std::max(0, frame - PaneOverlap()), frame, frame);
 }
 
 void CPondrelView::changeEvent(QEvent* event) {

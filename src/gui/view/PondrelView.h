@@ -10,6 +10,7 @@ struct CToolTab;
 class CToolPage;
 class CToolTabStrip;
 class QIcon;
+class QScrollArea;
 class QStackedWidget;
 
 class CPondrelView : public QWidget {
@@ -52,6 +53,7 @@ class CPondrelView : public QWidget {
   int PaneOverlap() const;
 
   CToolTabStrip* m_strip;
+  QScrollArea* m_scroll;  // holds m_stack
   QStackedWidget* m_stack;              // the pages, by tab position
   QVector<int> m_tableIndexOfPosition;  // tab position -> table index
   QVector<CToolPage*> m_pages;          // table index -> page or null

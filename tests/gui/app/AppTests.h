@@ -1,6 +1,7 @@
 #pragma once
 // The app_tests cases: the Qt-free system queries (SystemInfoTest.cpp) and the main frame
-// with its document, export, splash and dialogs (MainFrameTest.cpp).
+// with its document, export, splash and dialogs, and the start-up (MainFrameTest.cpp). main()
+// runs them under LANG=C.
 
 #include <QObject>
 #include <QStringList>
@@ -21,14 +22,22 @@ class CAppTest : public QObject {
   void socketsRecord();
 
   void windowRectPersists();
+  void storedRectFitsTheScreen_data();
+  void storedRectFitsTheScreen();
+  void longHistoryEntryKeepsTheWindowOnScreen();
   void fileMenuGetsOneSend();
   void tabSwitchRetitles();
   void copyPutsReportOnClipboard();
   void saveTwiceOverwritesSameFile();
   void saveFailureIsReported();
+  void eachSendHasItsOwnAttachment();
   void closeWhileRunningEndsTheRun();
   void splashShowsOnceAndEatsFirstKey();
   void winsockDialogShowsRecord();
+  void qtTranslationFollowsTheLocale_data();
+  void qtTranslationFollowsTheLocale();
+  void startUpSpeaksKoreanInTheCLocale();
+  void startUpKeepsADamagedSettingsFile();
 
  private:
   QTemporaryDir m_home;

@@ -1,20 +1,28 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +81,34 @@ void AnswerFileDialog(QObject* context, std::function<void(QFileDialog*)> answer
 }
 
 void PressSave(CMainFrame& frame) { QTest::keyClick(&frame, Qt::Key_S, Qt::ControlModifier); }
+
+QString SettingsPath() {
+  return QSettings(QStringLiteral("Haldrick Software"), QStringLiteral("Morvane")).fileName();
+}
+
+QStringList DamagedCopies() {
+  const QFileInfo settings(SettingsPath());
+  QStringList copies;
+  for (const QFileInfo& copy : settings.dir().entryInfoList(
+           {settings.fileName() + QStringLiteral(".damaged*")}, QDir::Files, QDir::Name))
+    copies << copy.absoluteFilePath();
+  return copies;
+}
+
+QRect FreeScreenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+constexpr QFileDevice::Permissions kGroupOrOther =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Runs the application's start-up as main() does, then closes the splash it shows.
+void StartUp(CPondrelApp& app) {
+  QVERIFY(app.InitInstance());
+  QVERIFY(app.MainFrame());
+  if (CSplashWnd::IsShowing()) QTest::keyClick(app.MainFrame(), Qt::Key_Escape);
+  QVERIFY(!CSplashWnd::IsShowing());
+  CSplashWnd::EnableSplashScreen(false);
+}
 }  // namespace
 
 void CAppTest::initTestCase() {
@@ -126,6 +162,73 @@ void CAppTest::windowRectPersists() {
   CMainFrame frame(Sockets(), false);
   frame.show();
   QTRY_COMPARE(frame.geometry(), normal);  // the maximised close left the normal rectangle
+}
+
+void CAppTest::storedRectFitsTheScreen_data() {
+  QTest::addColumn<quint32>("cx");
+  QTest::addColumn<quint32>("cy");
+  QTest::addColumn<quint32>("x");
+  QTest::addColumn<quint32>("y");
+  QTest::addColumn<QRect>("expected");  // the outer rectangle shown
+  const QRect area = FreeScreenArea();
+  QVERIFY(area.width() >= 700 && area.height() >= 500);
+  const auto word = [](qint64 value) { return static_cast<quint32>(static_cast<qint32>(value)); };
+  const QRect fallback(area.topLeft(), QSize(800, 600).boundedTo(area.size()));
+  QTest::newRow("normal") << 700u << 500u << word(area.left() + 40) << word(area.top() + 50)
+                          << QRect(area.left() + 40, area.top() + 50, 700, 500);
+  QTest::newRow("near 2^31") << 0x7FFFFFFFu << 0x7FFFFFFFu << 0x7FFFFFF0u << 0x7FFFFFF0u << area;
+  QTest::newRow("words read as negative sizes")
+      << word(-256) << word(-1) << word(area.left()) << word(area.top()) << fallback;
+  QTest::newRow("zero") << 0u << 0u << word(area.left()) << word(area.top()) << fallback;
+  QTest::newRow("larger than the screen")
+      << 100000u << 100000u << word(area.left()) << word(area.top()) << area;
+  QTest::newRow("far left and above")
+      << 700u << 500u << word(-5000) << word(-5000) << QRect(area.topLeft(), QSize(700, 500));
+  QTest::newRow("hanging past the bottom right")
+      << 700u << 500u << word(area.right() - 100) << word(area.bottom() - 100)
+      << QRect(area.right() + 1 - 700, area.bottom() + 1 - 500, 700, 500);
+}
+
+void CAppTest::storedRectFitsTheScreen() {
+  QFETCH(quint32, cx);
+  QFETCH(quint32, cy);
+  QFETCH(quint32, x);
+  QFETCH(quint32, y);
+  QFETCH(QRect, expected);
+  const QString general = QStringLiteral("General");
+  QVERIFY(WriteProfileValue(general, QStringLiteral("cx"), cx));
+  QVERIFY(WriteProfileValue(general, QStringLiteral("cy"), cy));
+  QVERIFY(WriteProfileValue(general, QStringLiteral("x"), x));
+  QVERIFY(WriteProfileValue(general, QStringLiteral("y"), y));
+  CMainFrame frame(Sockets(), false);
+  frame.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&frame));
+  QTRY_COMPARE(frame.frameGeometry(), expected);
+}
+
+// A pasted URL in the histories: the window still fits the screen, and is stored so.
+void CAppTest::longHistoryEntryKeepsTheWindowOnScreen() {
+  const QString url = QStringLiteral("https://www.example.com/") + QString(476, u'a');
+  {
+    QSettings settings(QStringLiteral("Haldrick Software"), QStringLiteral("Morvane"));
+    for (const char* history : {"Ping", "TraceRoute", "Finger", "Whois", "NSLookup-Domain"})
+      settings.setValue(QStringLiteral("HistoryCombo/") + QString::fromLatin1(history), url);
+  }
+  const QRect area = FreeScreenArea();
+  {
+    CMainFrame frame(Sockets(), false);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY2(frame.minimumSizeHint().width() <= area.width(),
+             qPrintable(QString::number(frame.minimumSizeHint().width())));
+    QVERIFY(frame.frameGeometry().width() <= area.width());
+    frame.close();
+  }
+  quint32 stored = 0;
+  QVERIFY(ReadProfileValue(QStringLiteral("General"), QStringLiteral("cx"), stored));
+  QVERIFY2(stored <= quint32(area.width()), qPrintable(QString::number(stored)));
+  QSettings(QStringLiteral("Haldrick Software"), QStringLiteral("Morvane"))
+      .remove(QStringLiteral("HistoryCombo"));
 }
 
 void CAppTest::fileMenuGetsOneSend() {
@@ -242,6 +345,53 @@ void CAppTest::saveFailureIsReported() {
   QVERIFY(!QFile::exists(path));
 }
 
+// A mail draft may read its attachment long after the Send: a second Send under the same
+// title must leave the first file as it was.
+void CAppTest::eachSendHasItsOwnAttachment() {
+  QTemporaryDir bin;
+  const QString log = bin.filePath(QStringLiteral("attached"));
+  {
+    QFile mailer(bin.filePath(QStringLiteral("xdg-email")));
+    QVERIFY(mailer.open(QIODevice::WriteOnly));
+    mailer.write("#!/bin/sh\n[ \"$1\" = --attach ] && printf '%s\\n' \"$2\" >> '" +
+                 log.toLocal8Bit() + "'\n");
+    mailer.close();
+    QVERIFY(mailer.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+  const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+  CMainFrame frame(Sockets(), false);
+  QAction* send = frame.CommandAction(57612);
+  QVERIFY(send->isEnabled());
+  QList<QByteArray> reports;
+  for (const int tab : {kFingerTab, kWhoisTab}) {
+    frame.View()->SelectTab(tab);
+    frame.Document()->SetTitle(QStringLiteral("report"));
+    reports << QByteArray::fromStdString(CurrentReport(frame));
+    send->trigger();
+  }
+  QCOMPARE_NE(reports[0], reports[1]);
+  const auto attached = [&] {
+    return QString::fromLocal8Bit(FileBytes(log)).split(u'\n', Qt::SkipEmptyParts);
+  };
+  QTRY_COMPARE(attached().size(), 2);
+  const QStringList files = attached();
+  QCOMPARE_NE(files[0], files[1]);
+  // The two mailers may log in either order; each report must still be in a file of its own.
+  QList<QByteArray> contents;
+  for (const QString& attachment : files) {
+    const QFileInfo file(attachment);
+    QCOMPARE(file.fileName(), QStringLiteral("report.txt"));
+    QCOMPARE(QFileInfo(file.path()).permissions() & kGroupOrOther, QFileDevice::Permissions());
+    contents << FileBytes(attachment);
+  }
+  std::sort(contents.begin(), contents.end());
+  std::sort(reports.begin(), reports.end());
+  QCOMPARE(contents, reports);
+}
+
 void CAppTest::closeWhileRunningEndsTheRun() {
   const QByteArray silent = qgetenv("MORVANE_SILENT_ADDR");
   if (silent.isEmpty()) QSKIP("needs the isolated runner's silent address");
@@ -324,4 +474,87 @@ void CAppTest::winsockDialogShowsRecord() {
   QCOMPARE(value("1041"), lines.isEmpty() ? QString() : lines.first().trimmed());
 }
 
-QTEST_MAIN(CAppTest)
+void CAppTest::qtTranslationFollowsTheLocale_data() {
+  QTest::addColumn<QString>("locale");
+  QTest::addColumn<QString>("cancel");  // the Cancel button's text
+  QTest::newRow("C: Korean, as the window") << QStringLiteral("C") << QStringLiteral("취소");
+  QTest::newRow("Korean") << QStringLiteral("ko_KR") << QStringLiteral("취소");
+  QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("Abbrechen");
+  QTest::newRow("Chinese, traditional") << QStringLiteral("zh_TW") << QStringLiteral("取消");
+  QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("Cancel");
+  QTest::newRow("no Qt texts: Korean") << QStringLiteral("sw_KE") << QStringLiteral("취소");
+}
+
+void CAppTest::qtTranslationFollowsTheLocale() {
+  QFETCH(QString, locale);
+  QFETCH(QString, cancel);
+  QTranslator translator;
+  QVERIFY(LoadQtTranslation(translator, QLocale(locale)));
+  const QString text = translator.translate("QPlatformTheme", "Cancel");
+  QCOMPARE(text.isEmpty() ? QStringLiteral("Cancel") : text, cancel);
+}
+
+void CAppTest::startUpSpeaksKoreanInTheCLocale() {
+  QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+  {
+    CPondrelApp app;
+    StartUp(app);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("취소"));
+    const QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("확인"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("취소"));
+  }
+  // The translator leaves with the application object.
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// One stray quote makes Qt's reader drop the rest of the file without an error on opening,
+// and the first write would save only what it read: start-up keeps a copy and says where.
+void CAppTest::startUpKeepsADamagedSettingsFile() {
+  const QByteArray damaged =
+      "[General]\ncx=700\n\n[Ping]\nNumPings=4\n\"\n[HistoryCombo]\nPing=kept.example\n";
+  {
+    QFile settings(SettingsPath());
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(settings.write(damaged), damaged.size());
+  }
+  QVERIFY(DamagedCopies().isEmpty());
+  QStringList messages;
+  SetMessageBoxObserver([&](const QString& text, const QString& title, QMessageBox::Icon) {
+    messages << title + QLatin1Char('|') + text;
+    return int(QMessageBox::Ok);
+  });
+  {
+    CPondrelApp app;
+    StartUp(app);
+    QCOMPARE(DamagedCopies().size(), 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(QStringLiteral("Morvane|")));
+    QVERIFY2(messages.first().contains(QDir::toNativeSeparators(DamagedCopies().first())),
+             qPrintable(messages.first()));
+    QVERIFY(app.MainFrame()->close());  // writes the settings back, without the lost part
+  }
+  QCOMPARE(DamagedCopies().size(), 1);
+  QCOMPARE(FileBytes(DamagedCopies().first()), damaged);
+
+  // Rewritten, the file reads cleanly: the next start says nothing and copies nothing.
+  messages.clear();
+  {
+    CPondrelApp app;
+    StartUp(app);
+  }
+  QCOMPARE(messages, QStringList());
+  QCOMPARE(DamagedCopies().size(), 1);
+}
+
+int main(int argc, char** argv) {
+  // Start-up loads Qt's texts for the system locale: here a machine with no language set.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) qunsetenv(name);
+  qputenv("LANG", "C");
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  CAppTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}

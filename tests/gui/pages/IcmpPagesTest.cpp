@@ -3,8 +3,11 @@
 
 #include <QCheckBox>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <memory>
 
 #include "PageDriver.h"
 #include "pages/icmp/PingPage.h"
@@ -131,6 +134,38 @@ class CIcmpPagesTest : public QObject {
     QVERIFY(!page.IsRunning());
     QCOMPARE(m_messages.size(), size_t{2});
     QCOMPARE(m_messages[1].text, QStringLiteral("1에서 32000 사이의 정수를 입력하십시오."));
+  }
+
+  // Blanks are no host: refused with message 139 before anything starts, and neither the list
+  // nor the history that the page saves when it closes gains the blank text.
+  void blankHostStartsNothingAndKeepsTheHistory() {
+    for (const char* history : {"Ping", "TraceRoute"}) {
+      for (const QString& blank : {QStringLiteral("   "), QStringLiteral(" \t ")}) {
+        const QString name = QString::fromLatin1(history);
+        QSettings(kHistoryCompany, kHistoryApplication)
+            .setValue(QStringLiteral("HistoryCombo/") + name, QStringLiteral("kept.example"));
+        m_messages.clear();
+        std::unique_ptr<CToolPage> page;
+        if (name == QStringLiteral("Ping"))
+          page = std::make_unique<CPingPage>();
+        else
+          page = std::make_unique<CTraceRoutePage>();
+        auto* host = Control<COXHistoryCombo>(*page, "1029");
+        QCOMPARE(host->Entries(), QStringList{QStringLiteral("kept.example")});
+        host->SetEditText(blank);
+        Control<QPushButton>(*page, "go")->click();
+        QVERIFY(!page->IsRunning());
+        QCOMPARE(m_messages.size(), size_t{1});
+        QCOMPARE(m_messages[0].text, QStringLiteral("대상 서버를 입력해야 합니다"));
+        QCOMPARE(host->Entries(), QStringList{QStringLiteral("kept.example")});
+        QCOMPARE(Control<CResultList>(*page, "1010")->topLevelItemCount(), 0);
+        page.reset();
+        QCOMPARE(QSettings(kHistoryCompany, kHistoryApplication)
+                     .value(QStringLiteral("HistoryCombo/") + name)
+                     .toString(),
+                 QStringLiteral("kept.example"));
+      }
+    }
   }
 
   void pingUnresolvableHost() {

@@ -40,8 +40,14 @@ QStringList Hosts(int first, int last) {
 class CHistoryComboTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() { RemoveSettingsFile(); }
-  void cleanupTestCase() { RemoveSettingsFile(); }
+  void init() {
+    RemoveSettingsFile();
+    RemoveDamagedCopies();
+  }
+  void cleanupTestCase() {
+    RemoveSettingsFile();
+    RemoveDamagedCopies();
+  }
 
   void addNewItem_data() {
     QTest::addColumn<QStringList>("before");
@@ -71,6 +77,10 @@ class CHistoryComboTest : public QObject {
         << QStringList{u"typed.example"_s, u"a.example"_s, u"b.example"_s, u"c.example"_s};
     QTest::newRow("no text at all changes nothing")
         << abc << 6 << QString() << QString() << false << abc;
+    QTest::newRow("blank edit text changes nothing")
+        << abc << 6 << u" \t "_s << QString() << false << abc;
+    QTest::newRow("blank text changes nothing")
+        << abc << 6 << QString() << u"   "_s << false << abc;
     QTest::newRow("beyond the maximum the oldest goes")
         << abc << 3 << QString() << u"d.example"_s << true
         << QStringList{u"d.example"_s, u"a.example"_s, u"b.example"_s};
@@ -232,6 +242,39 @@ class CHistoryComboTest : public QObject {
     WriteSettingsFile("[HistoryCombo]\nPing=@ByteArray(a.example)\n[Broken\n");
     QVERIFY(combo.LoadHistory(u"Ping"_s, kCompany, kApplication, true));
     QCOMPARE(combo.Count(), 0);
+  }
+
+  void savingOverADamagedFileKeepsItFirst() {
+    WriteSettingsFile(StrayQuoteSettings());
+    COXHistoryCombo combo;
+    combo.AddEntries({u"a.example"_s});
+    QVERIFY(combo.SaveHistory(u"Finger"_s, kCompany, kApplication, false));
+    const QStringList copies = DamagedCopies();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(ReadFileBytes(copies.first()), StrayQuoteSettings());
+  }
+
+  // A pasted URL of hundreds of characters, in the list or in the edit field, must not widen
+  // the combo and with it the page and the window.
+  void longEntryDoesNotWidenTheCombo() {
+    const QString url = u"https://www.example.com/"_s + QString(476, u'a');
+    QCOMPARE(url.size(), 500);
+    COXHistoryCombo plain;
+    plain.AddEntries({u"a.example"_s});
+    COXHistoryCombo withUrl;
+    withUrl.AddEntries({u"a.example"_s, url});
+    withUrl.AddNewItemToHistory(url);
+    for (COXHistoryCombo* combo : {&plain, &withUrl}) {
+      combo->show();  // combos may size themselves to their entries when first shown
+      QVERIFY(QTest::qWaitForWindowExposed(combo));
+    }
+    QCOMPARE(withUrl.EditText(), url);
+    QCOMPARE(withUrl.sizeHint().width(), plain.sizeHint().width());
+    QCOMPARE(withUrl.minimumSizeHint().width(), plain.minimumSizeHint().width());
+    // Still wide enough for a short host name.
+    const QComboBox* box = withUrl.ComboBox();
+    QVERIFY(box->minimumSizeHint().width() >
+            box->fontMetrics().horizontalAdvance(u"ns1.example"_s));
   }
 
   void deleteButton() {

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <QFileInfo>
+
 #include "SettingsFile.h"
 #include "gui/settings/ProfileStore.h"
 
@@ -70,9 +72,15 @@ const int kAllTypes[] = {QMetaType::UInt, QMetaType::QString, QMetaType::QByteAr
 class CProfileStoreTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() { RemoveSettingsFile(); }
+  void init() {
+    RemoveSettingsFile();
+    RemoveDamagedCopies();
+  }
   void cleanup() { SetProfileRoot(u"Haldrick Software"_s, u"Morvane"_s); }
-  void cleanupTestCase() { RemoveSettingsFile(); }
+  void cleanupTestCase() {
+    RemoveSettingsFile();
+    RemoveDamagedCopies();
+  }
 
   void roundTrip_data() {
     QTest::addColumn<QString>("section");
@@ -169,6 +177,50 @@ class CProfileStoreTest : public QObject {
       ReloadSettingsFromDisk();
       QCOMPARE(Read(u"Ping"_s, u"Value"_s, QMetaType::UInt).value, QVariant::fromValue(9u));
     }
+  }
+
+  // Opening reports no error and a write keeps only what was read, so the file as it was is
+  // copied beside it before the first write, whether start-up looked first or not.
+  void damagedFileIsKeptBeforeItIsWritten_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("checkedFirst");
+    QTest::newRow("stray quote, checked at start-up") << StrayQuoteSettings() << true;
+    QTest::newRow("stray quote, written at once") << StrayQuoteSettings() << false;
+    QTest::newRow("broken section header")
+        << "[Ping]\nValue=5\n[Ping\nValue=6\n[Whois]\nServer=whois.example\n"_ba << false;
+  }
+  void damagedFileIsKeptBeforeItIsWritten() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, checkedFirst);
+    WriteSettingsFile(contents);
+    const QString copy = checkedFirst ? KeepDamagedProfileCopy() : QString();
+    QVERIFY(WriteProfileValue(u"General"_s, u"x"_s, 5u));
+    const QStringList copies = DamagedCopies();
+    QCOMPARE(copies.size(), 1);
+    if (checkedFirst) QCOMPARE(copy, copies.first());
+    QCOMPARE(ReadFileBytes(copies.first()), contents);
+    QCOMPARE(KeepDamagedProfileCopy(), QString());  // rewritten, the file reads cleanly
+  }
+
+  void damagedCopiesAreNeverReplaced() {
+    QCOMPARE(KeepDamagedProfileCopy(), QString());  // no file
+    QVERIFY(WriteProfileValue(u"Ping"_s, u"NumPings"_s, 4u));
+    QCOMPARE(KeepDamagedProfileCopy(), QString());  // a clean one
+    QVERIFY(DamagedCopies().isEmpty());
+
+    const QByteArray first = StrayQuoteSettings();
+    const QByteArray second = "[Finger]\n\"\n[Whois]\nServer=other.example\n"_ba;
+    QStringList kept;
+    for (const QByteArray& contents : {first, second, first}) {
+      WriteSettingsFile(contents);
+      kept << KeepDamagedProfileCopy();
+      QVERIFY(WriteProfileValue(u"Ping"_s, u"NumPings"_s, 4u));
+    }
+    QCOMPARE(DamagedCopies().size(), 2);
+    QVERIFY(!kept[0].isEmpty() && kept[0] != kept[1]);
+    QCOMPARE(kept[2], kept[0]);  // the same damage again: the copy already there serves
+    QCOMPARE(ReadFileBytes(kept[0]), first);
+    QCOMPARE(ReadFileBytes(kept[1]), second);
   }
 
   void fileFollowsProfileRoot() {

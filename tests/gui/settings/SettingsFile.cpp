@@ -6,14 +6,36 @@
 #include <QFileInfo>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 QString SettingsFilePath(const QString& organisation, const QString& application) {
   return QStringLiteral("%1/%2/%3.conf")
       .arg(qEnvironmentVariable("XDG_CONFIG_HOME"), organisation, application);
 }
 
-QByteArray ReadSettingsFile() {
-  QFile file(SettingsFilePath());
+QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ReadSettingsFile() { return ReadFileBytes(SettingsFilePath()); }
+
+QStringList DamagedCopies() {
+  const QFileInfo file(SettingsFilePath());
+  QStringList copies;
+  for (const QFileInfo& copy : file.dir().entryInfoList({file.fileName() + u".damaged*"_s},
+                                                        QDir::Files | QDir::Hidden, QDir::Name))
+    copies << copy.absoluteFilePath();
+  return copies;
+}
+
+void RemoveDamagedCopies() {
+  for (const QString& copy : DamagedCopies()) QVERIFY(QFile::remove(copy));
+}
+
+QByteArray StrayQuoteSettings() {
+  return "[General]\ncx=700\n\n[Ping]\nNumPings=4\n\"\n[HistoryCombo]\nPing=a.example|b.example\n"
+         "\n[Whois]\nServer=whois.example\n"_ba;
 }
 
 void WriteSettingsFile(const QByteArray& contents) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // $XDG_CONFIG_HOME/<organisation>/<application>.conf
 QString SettingsFilePath(const QString& organisation = QStringLiteral("Haldrick Software"),
@@ -19,6 +20,14 @@ void RemoveSettingsFile();
 // Makes the next QSettings parse the file again instead of using the values this process
 // wrote, which Qt keeps with their original types.
 void ReloadSettingsFromDisk();
+
+// The copies kept of damaged settings files beside the file, oldest name first, and their removal.
+QStringList DamagedCopies();
+void RemoveDamagedCopies();
+QByteArray ReadFileBytes(const QString& path);
+// A file Qt's reader cuts short without a format error on opening: the stray quote swallows
+// every later line, two sections with their values among them.
+QByteArray StrayQuoteSettings();
 
 // One test class per file, run by main().
 int RunProfileStoreTests(int argc, char** argv);

@@ -174,7 +174,7 @@ class CToolTabStripTest : public QObject {
       if (QTest::currentTestFailed()) QFAIL(qPrintable(QStringLiteral("at %1 px").arg(width)));
       QCOMPARE(strip->height(), strip->heightForWidth(width));
       QCOMPARE(strip->TabRect(kToolTabCount - 1).bottom(), strip->rect().bottom());
-      QVERIFY(shown.Stack()->geometry().top() > strip->geometry().bottom());
+      QVERIFY(shown.Stack()->mapTo(&shown.view, QPoint(0, 0)).y() > strip->geometry().bottom());
       if (width == 800) {
         QVERIFY2(strip->RowCount() > 1, "twenty tabs in one row at 800 px");
       }
