@@ -1,6 +1,7 @@
 #include "ToolCommand.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -97,21 +98,47 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
   return true;
 }
 
-// Keeps everything for the report. On a terminal it also prints each row as it comes (cells
-// each followed by a TAB, as in the report's list); into a pipe or file the report alone
-// carries them, so no row is there twice.
+// Keeps everything for the report. On a terminal it also shows the run as it goes: each row
+// (cells each followed by a TAB, as in the report's list), text as it arrives, the status,
+// and the read-outs of a tool without a list at most ten times a second. Into a pipe or file
+// the report alone carries them, so nothing is there twice.
 class CCommandListener final : public CRecordingListener {
  public:
-  CCommandListener(bool printRows, const char* lineEnd)
-      : m_printRows(printRows), m_lineEnd(lineEnd) {}
+  CCommandListener(const CToolDescriptor& tool, bool live, bool crlf)
+      : m_tool(tool), m_live(live), m_crlf(crlf) {}
 
   void OnRow(const std::vector<std::string>& cells) override {
     CRecordingListener::OnRow(cells);
-    if (!m_printRows) return;
+    if (!m_live) return;
     std::string line;
     for (const auto& cell : cells) line += cell + "\t";
-    line += m_lineEnd;
-    WriteOut(line);
+    WriteOut(line + LineEnd());
+  }
+  void OnText(const std::string& text) override {
+    CRecordingListener::OnText(text);
+    if (m_live) WriteOut(m_crlf ? text : CrLfToLf(text));
+  }
+  void OnStatus(const std::string& text) override {
+    CRecordingListener::OnStatus(text);
+    if (m_live && !text.empty()) WriteOut(text + LineEnd());
+  }
+  void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override {
+    CRecordingListener::OnReadout(name, text, color);
+    // A list's rows show the progress already; otherwise one line once the last read-out of
+    // a round has come, ten a second at the most.
+    if (!m_live || !m_tool.columns.empty() || m_tool.readouts.empty() ||
+        name != m_tool.readouts.back().name) {
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastReadouts < std::chrono::milliseconds(100)) return;
+    m_lastReadouts = now;
+    std::string line;
+    for (const CReadoutSpec& readout : m_tool.readouts) {
+      line += (line.empty() ? "" : "  ") + UiText(readout.labelKey) + " " +
+              Output().Readout(readout.name, readout.initialText);
+    }
+    WriteOut(line + LineEnd());
   }
   bool OnQuestion(const std::string& text) override {
     const bool yes = CRecordingListener::OnQuestion(text);
@@ -122,8 +149,12 @@ class CCommandListener final : public CRecordingListener {
   const std::string& RefusedQuestion() const { return m_refusedQuestion; }
 
  private:
-  bool m_printRows;
-  const char* m_lineEnd;
+  const char* LineEnd() const { return m_crlf ? "\r\n" : "\n"; }
+
+  const CToolDescriptor& m_tool;
+  bool m_live;
+  bool m_crlf;
+  std::chrono::steady_clock::time_point m_lastReadouts{};
   std::string m_refusedQuestion;
 };
 
@@ -244,7 +275,7 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
 
   const bool json = args.Has(kJsonOption.name);
   const bool crlf = args.Has(kCrLfOption.name);
-  CCommandListener listener(!json && IsTerminal(stdout), crlf ? "\r\n" : "\n");
+  CCommandListener listener(tool, !json && IsTerminal(stdout), crlf);
   listener.SetAnswer(args.Has(kForceOption.name));
   CStopSignal stop;
   CResult result;
