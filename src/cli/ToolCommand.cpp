@@ -192,7 +192,7 @@ std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs
     }
     json += "}";
   }
-  json += "],\"readouts\":{";
+  json += "],\"rowsDropped\":" + std::to_string(output.rowsDropped) + ",\"readouts\":{";
   for (size_t i = 0; i < output.readouts.size(); ++i) {
     json += (i > 0 ? "," : "") + JsonString(output.readouts[i].name) + ":" +
             JsonString(output.readouts[i].text);

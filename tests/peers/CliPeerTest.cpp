@@ -279,7 +279,7 @@ TEST(CliPeerTest, JsonDocumentOfARun) {
       run.out,
       "{\"tool\":\"whois\",\"inputs\":{\"DOMAIN\":\"bob@example.test\",\"USER\":\"bob\","
       "\"SERVER\":\"127.0.0.3\",\"HOST\":\"example.test\"},\"settings\":{\"Timeout\":60},"
-      "\"rows\":[],"
+      "\"rows\":[],\"rowsDropped\":0,"
       "\"readouts\":{},\"status\":\"\",\"messages\":[],\"result\":\"ok\",\"report\":"
       "\"도메인 조회\\r\\nbob@example.test\\r\\n\\r\\n도메인: example.test\\r\\n사용자: bob\\r\\n"
       "WhoIs 서버: 127.0.0.3\\r\\n\\r\\nDomain Name: EXAMPLE.TEST\\r\\n\"}\n");
