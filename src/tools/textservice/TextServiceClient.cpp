@@ -69,9 +69,12 @@ CResult ExchangeText(const CStopSignal& stop, const std::string& host, uint16_t 
                                     std::vector<std::string>{std::strerror(socket.LastError())}));
   }
   if (total >= maxBytes && received > 0) {
-    // At the cap: the answer is whole only when the server closes right there.
+    // At the cap the answer is whole only when the server closes right there: wait for that
+    // as for more text.
     char next = 0;
-    if (!socket.IsReadable() || socket.Receive(&next, 1) != 0) {
+    const ssize_t more = socket.Receive(&next, 1, deadline());
+    if (stop.IsStopped()) return CResult::Stopped();
+    if (more != 0) {
       return Incomplete(listener, FormatMessageText(UiText("text.truncated"),
                                                     std::vector{std::to_string(maxBytes)}));
     }
