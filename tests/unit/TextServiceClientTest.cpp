@@ -48,18 +48,29 @@ TEST(TextServiceClientTest, SendsRequestAndReturnsAnswerWithCrLf) {
 
 TEST(TextServiceClientTest, EmptyRequestSendsNothing) {
   CTextAnswer result;
-  std::vector<std::string> received;
+  std::string received = "unset";
   {
-    // Speaks first, then waits for the client to hang up, keeping whatever it sent.
-    const CFixtureServer server = Serve({Step::Send("Tuesday\n"), Step::StallUntilClosed()});
+    // Speaks first and closes its side, then keeps whatever the client sends until it hangs up.
+    const CFixtureServer server(
+        kLoopback, 0,
+        [&received](int fd, const std::string&) {
+          CFixtureServer::SendAll(fd, "Tuesday\n");
+          shutdown(fd, SHUT_WR);
+          received.clear();
+          char chunk[64];
+          for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+            received.append(chunk, static_cast<size_t>(n));
+          }
+        },
+        CFixtureServer::EFirstLine::Skip);
     CStopSignal stop;
-    result = AskTextService(stop, kLoopback, server.Port(), "", 8);
+    result = AskTextService(stop, kLoopback, server.Port(), "");
     ASSERT_TRUE(server.WaitForServed(1));
-    received = server.Received();
   }
   EXPECT_TRUE(result.connected);
+  EXPECT_TRUE(result.result.IsOk());
   EXPECT_EQ(result.text, "Tuesday\r\n");
-  EXPECT_EQ(received, std::vector<std::string>{""});
+  EXPECT_EQ(received, "");
 }
 
 TEST(TextServiceClientTest, EndlessAnswerStopsAtMaxBytes) {
