@@ -32,13 +32,14 @@ std::vector<COption> Options(const CToolDescriptor& tool) {
     if (input.cliOption != nullptr) options.push_back({input.cliOption, input.name, input.help});
   }
   for (const CSettingSpec& setting : tool.settings) {
+    const std::string option = CliOptionOf(setting);
+    if (option.empty()) continue;
     std::string help = setting.help;
     if (setting.kind == ESettingKind::kNumber) {
       help += ", " + std::to_string(setting.minimum) + ".." + std::to_string(setting.maximum) +
               " (default " + std::to_string(setting.defaultValue) + ")";
     }
-    options.push_back({OptionName(setting.name),
-                       setting.kind == ESettingKind::kFlag ? "" : setting.valueName, help});
+    options.push_back({option, IsFlagOption(setting) ? "" : setting.valueName, help});
   }
   options.push_back(kCrLfOption);
   options.push_back(kJsonOption);
@@ -76,10 +77,17 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
   values = tool.DefaultSettings();
   for (size_t i = 0; i < tool.settings.size(); ++i) {
     const CSettingSpec& setting = tool.settings[i];
-    const std::string option = OptionName(setting.name);
-    if (!args.Has(option)) continue;
-    if (setting.kind == ESettingKind::kFlag) {
-      values[i] = 1;
+    const std::string option = CliOptionOf(setting);
+    if (option.empty() || !args.Has(option)) continue;
+    if (setting.optionClearsSetting != nullptr) {
+      for (size_t other = 0; other < tool.settings.size(); ++other) {
+        if (std::string_view(tool.settings[other].name) == setting.optionClearsSetting) {
+          values[other] = 0;
+        }
+      }
+    }
+    if (IsFlagOption(setting)) {
+      values[i] = setting.optionClears ? 0 : 1;
       continue;
     }
     const std::string text = args.Value(option);

@@ -30,3 +30,7 @@ const CSettingSpec* CToolDescriptor::Setting(std::string_view name) const {
   }
   return nullptr;
 }
+
+std::string CliOptionOf(const CSettingSpec& spec) {
+  return spec.option != nullptr ? std::string(spec.option) : OptionName(spec.name);
+}

@@ -73,7 +73,20 @@ struct CSettingSpec {
   // kChoice: the list's rows; and how option text becomes a row (nullptr: a row number).
   std::vector<std::string> (*choices)() = nullptr;
   std::optional<uint32_t> (*parseOption)(std::string_view text) = nullptr;
+  // The command line's option: nullptr gives the kebab case of `name`, "" no option at all.
+  const char* option = nullptr;
+  // A flag option that sets the value to 0 rather than 1 ("--udp" for "UseTCP").
+  bool optionClears = false;
+  // A setting the option, when given, sets to 0 ("--port" leaves the echo port behind).
+  const char* optionClearsSetting = nullptr;
 };
+
+// The command-line option of `spec`, without "--"; empty when it has none.
+std::string CliOptionOf(const CSettingSpec& spec);
+// Whether the option takes no value.
+inline bool IsFlagOption(const CSettingSpec& spec) {
+  return spec.kind == ESettingKind::kFlag || spec.optionClears;
+}
 
 // "NumPings" -> "num-pings", "NSLookup" -> "ns-lookup".
 std::string OptionName(std::string_view settingName);

@@ -158,6 +158,23 @@ void CToolPage::StartRun(std::function<CResult(IRunListener& listener)> work) {
   });
 }
 
+void CToolPage::BeginUiSession() {
+  if (m_running || m_closing) return;
+  m_stop.Reset();
+  m_running = true;
+  m_uiSession = true;
+  SetBusy(true);
+}
+
+void CToolPage::EndUiSession() {
+  if (!m_uiSession) return;
+  m_uiSession = false;
+  m_running = false;
+  m_stop.Reset();
+  SetBusy(false);
+  Q_EMIT RunFinished();
+}
+
 void CToolPage::ShowRunFailure(const CResult& result) {
   const std::string text = result.Text();
   if (!text.empty()) ShowPageMessage(text);
@@ -216,6 +233,7 @@ void CToolPage::ShutdownRun() {
   m_uiCallDone.notify_all();
   m_stop.Stop();
   if (m_worker.joinable()) m_worker.join();
+  m_uiSession = false;  // the page closes its own session's socket when it goes
   // UI calls the worker posted but never saw run must not run after it is gone.
   QCoreApplication::removePostedEvents(m_uiContext, kUiCallEvent);
   m_running = false;

@@ -78,6 +78,14 @@ class CToolPage : public QWidget {
   // exception it throws) is shown through ShowRunFailure; then the page is made idle.
   void StartRun(std::function<CResult(IRunListener& listener)> work);
 
+  // UI thread: a session without a worker, for a page that serves its own socket notifiers on
+  // the UI thread. The page looks and counts as running, as for StartRun (inputs disabled,
+  // stop enabled, busy indicator), until EndUiSession. The stop button calls OnStop, which
+  // such a page overrides to close its session and call EndUiSession.
+  void BeginUiSession();
+  // UI thread: makes the page idle again and emits RunFinished; nothing when no session runs.
+  void EndUiSession();
+
   // UI thread: shows a run's failure; pages may add to it (a beep).
   virtual void ShowRunFailure(const CResult& result);
 
@@ -103,6 +111,7 @@ class CToolPage : public QWidget {
   QObject* m_uiContext = nullptr;  // receives the worker's UI calls
   std::thread m_worker;
   bool m_running = false;
+  bool m_uiSession = false;  // the run is a BeginUiSession, not a worker
   std::atomic<bool> m_closing{false};
   std::mutex m_waitLock;  // guards m_closing changes and UI call completion
   std::condition_variable m_uiCallDone;

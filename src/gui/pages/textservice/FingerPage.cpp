@@ -26,8 +26,8 @@ CFingerPage::CFingerPage(QWidget* parent)
   LayOutToolPage(this, FieldGrid({{m_hostLabel, m_hostCombo}, {m_userLabel, m_userEdit}}),
                  m_buttons, m_resultEdit, m_statusLabel);
   SetRunControls(
-      m_buttons, {m_hostCombo, m_userEdit}, {.text = m_resultEdit, .status = m_statusLabel}, [this] { OnGo(); },
-      [this] { OnClear(); });
+      m_buttons, {m_hostCombo, m_userEdit}, {.text = m_resultEdit, .status = m_statusLabel},
+      [this] { OnGo(); }, [this] { OnClear(); });
 
   LoadHostHistory(*m_hostCombo, QStringLiteral("Finger"));
   OfferBuiltInList(*m_hostCombo, kBuiltInFingerAddresses);

@@ -32,8 +32,8 @@ CWhoisPage::CWhoisPage(QWidget* parent)
                             {m_serverLabel, m_serverCombo}}),
                  m_buttons, m_resultEdit, m_statusLabel);
   SetRunControls(
-      m_buttons, {m_domainCombo, m_userEdit, m_serverCombo}, {.text = m_resultEdit, .status = m_statusLabel},
-      [this] { OnGo(); }, [this] { OnClear(); });
+      m_buttons, {m_domainCombo, m_userEdit, m_serverCombo},
+      {.text = m_resultEdit, .status = m_statusLabel}, [this] { OnGo(); }, [this] { OnClear(); });
 
   SetFixedPitchFont(m_resultEdit);
   AttachHostHistory(*m_serverCombo, QStringLiteral("WhoisServers"));

@@ -1,0 +1,355 @@
+#include "EchoPage.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <utility>
+
+#include "core/TextHelpers.h"
+#include "net/HostResolver.h"
+#include "pages/ToolTabs.h"
+#include "settings/ProfileStore.h"
+#include "view/ResultEdit.h"
+
+CToolPage* CreateEchoPage(QWidget* parent) { return new CEchoPage(parent); }
+
+namespace {
+
+// Reads taken per notice before the page answers the user again: a peer that floods the
+// connection shares the UI thread with the keys, the buttons and painting.
+constexpr int kReadsPerNotice = 64;
+
+QRadioButton* MakeRadio(QWidget* parent, const char* id) {
+  auto* radio = new QRadioButton(QText(UiText(std::string("5015.") + id)), parent);
+  radio->setObjectName(QString::fromLatin1(id));
+  return radio;
+}
+
+// A group box holding `widgets` one above the other.
+QGroupBox* MakeGroup(QWidget* page, const char* key, const QList<QWidget*>& widgets) {
+  auto* group = new QGroupBox(QText(UiText(std::string("5015.") + key)), page);
+  auto* layout = new QVBoxLayout(group);
+  for (QWidget* widget : widgets) {
+    widget->setParent(group);
+    layout->addWidget(widget);
+  }
+  layout->addStretch(1);
+  return group;
+}
+
+bool StoredFlag(const CSettingSpec* spec) {
+  quint32 value = spec->defaultValue;
+  ReadProfileValue(QString::fromLatin1(CEchoTool::kIdentity.section),
+                   QString::fromLatin1(spec->name), value);
+  return value != 0;
+}
+
+}  // namespace
+
+bool CEchoSendEdit::canInsertFromMimeData(const QMimeData* /*source*/) const { return false; }
+
+void CEchoSendEdit::insertFromMimeData(const QMimeData* /*source*/) {}
+
+CEchoPage::CEchoPage(QWidget* parent)
+    : CToolPageOf(EchoTool(), parent),
+      m_hostCombo(new COXHistoryCombo(this)),
+      m_hostLabel(MakeLabel(this, QText(UiText("5015.1066")), m_hostCombo)),
+      m_echoRadio(MakeRadio(this, "1106")),
+      m_portRadio(MakeRadio(this, "1027")),
+      m_enterRadio(MakeRadio(this, "1046")),
+      m_eachRadio(MakeRadio(this, "1047")),
+      m_lfRadio(MakeRadio(this, "1048")),
+      m_crLfRadio(MakeRadio(this, "1049")),
+      m_udpRadio(MakeRadio(this, "1025")),
+      m_tcpRadio(MakeRadio(this, "1026")),
+      m_hexCheck(m_settings.Control<QCheckBox>("ShowAsHex")),
+      m_portEdit(m_settings.Control<QSpinBox>("Port")),
+      m_sendEdit(new CEchoSendEdit(this)),
+      m_received(new CResultEdit(this)),
+      m_buttons(MakeRunButtons(this)),
+      m_plainFont(m_received->font()) {
+  m_hostCombo->setObjectName(QStringLiteral("1029"));
+  m_sendEdit->setObjectName(QStringLiteral("1079"));
+  m_received->setObjectName(QStringLiteral("1012"));
+  m_sendEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_sendEdit->installEventFilter(this);
+
+  // Each pair is exclusive by its own group: its buttons do not all share a parent.
+  for (const auto& [first, second] :
+       {std::pair{m_echoRadio, m_portRadio}, std::pair{m_enterRadio, m_eachRadio},
+        std::pair{m_lfRadio, m_crLfRadio}, std::pair{m_udpRadio, m_tcpRadio}}) {
+    auto* group = new QButtonGroup(this);
+    group->addButton(first);
+    group->addButton(second);
+  }
+  // The radio pairs stand for stored flags: the first of each pair is the flag set.
+  const CToolDescriptor& tool = m_settings.Tool();
+  (StoredFlag(tool.Setting("UseEcho")) ? m_echoRadio : m_portRadio)->setChecked(true);
+  (StoredFlag(tool.Setting("OnEnter")) ? m_enterRadio : m_eachRadio)->setChecked(true);
+  (StoredFlag(tool.Setting("EnterCRLF")) ? m_crLfRadio : m_lfRadio)->setChecked(true);
+  (StoredFlag(tool.Setting("UseTCP")) ? m_tcpRadio : m_udpRadio)->setChecked(true);
+
+  auto* portRow = new QWidget(this);
+  auto* portLayout = new QHBoxLayout(portRow);
+  portLayout->setContentsMargins(0, 0, 0, 0);
+  m_portRadio->setParent(portRow);
+  m_portEdit->setParent(portRow);
+  portLayout->addWidget(m_portRadio);
+  portLayout->addWidget(m_portEdit);
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(MakeGroup(this, "service", {m_echoRadio, portRow}));
+  groups->addWidget(MakeGroup(this, "start", {m_enterRadio, m_eachRadio}));
+  groups->addWidget(MakeGroup(this, "result", {m_hexCheck}));
+  groups->addWidget(MakeGroup(this, "enter", {m_lfRadio, m_crLfRadio}));
+  QGroupBox* protocol = MakeGroup(this, "1093", {m_udpRadio, m_tcpRadio});
+  protocol->setObjectName(QStringLiteral("1093"));
+  groups->addWidget(protocol);
+  auto* inputs = new QVBoxLayout;
+  inputs->addLayout(FieldGrid({{m_hostLabel, m_hostCombo}}));
+  inputs->addLayout(groups);
+
+  // The send and the received areas share the height below the options equally.
+  auto* areas = new QWidget(this);
+  auto* areaLayout = new QVBoxLayout(areas);
+  areaLayout->setContentsMargins(0, 0, 0, 0);
+  auto* sendLabel = MakeLabel(areas, QText(UiText("5015.1094")), m_sendEdit);
+  auto* receivedLabel = MakeLabel(areas, QText(UiText("5015.1095")), m_received);
+  sendLabel->setObjectName(QStringLiteral("1094"));
+  receivedLabel->setObjectName(QStringLiteral("1095"));
+  m_sendEdit->setParent(areas);
+  m_received->setParent(areas);
+  areaLayout->addWidget(sendLabel);
+  areaLayout->addWidget(m_sendEdit, 1);
+  areaLayout->addWidget(receivedLabel);
+  areaLayout->addWidget(m_received, 1);
+  LayOutToolPage(this, inputs, m_buttons, areas);
+
+  SetRunControls(
+      m_buttons,
+      {m_hostCombo, m_echoRadio, m_portRadio, m_portEdit, m_enterRadio, m_eachRadio, m_hexCheck,
+       m_lfRadio, m_crLfRadio, m_udpRadio, m_tcpRadio},
+      {.text = m_received}, [this] { OnGo(); }, [this] { OnClear(); });
+  connect(m_hexCheck, &QCheckBox::toggled, this, [this] { ApplyReceivedFont(); });
+  ApplyReceivedFont();
+  AttachHostHistory(*m_hostCombo, QStringLiteral("Echo Plus"));
+}
+
+CEchoPage::~CEchoPage() {
+  m_readNotifier.reset();
+  m_writeNotifier.reset();
+  if (m_fd >= 0) ::close(m_fd);
+  ShutdownRun();
+}
+
+CEchoPage::Settings CEchoPage::ControlSettings() const {
+  Settings settings = CToolTypes<CEchoTool>::SettingsFrom(m_settings.Values());
+  settings.useEcho = m_echoRadio->isChecked();
+  settings.onEnter = m_enterRadio->isChecked();
+  settings.enterCrLf = m_crLfRadio->isChecked();
+  settings.useTcp = m_tcpRadio->isChecked();
+  return settings;
+}
+
+bool CEchoPage::SaveSettings() {
+  CToolPageOf::SaveSettings();
+  const Settings settings = ControlSettings();
+  const QString section = QString::fromLatin1(CEchoTool::kIdentity.section);
+  WriteProfileValue(section, QStringLiteral("UseEcho"), settings.useEcho ? 1u : 0u);
+  WriteProfileValue(section, QStringLiteral("UseTCP"), settings.useTcp ? 1u : 0u);
+  WriteProfileValue(section, QStringLiteral("OnEnter"), settings.onEnter ? 1u : 0u);
+  WriteProfileValue(section, QStringLiteral("EnterCRLF"), settings.enterCrLf ? 1u : 0u);
+  return true;
+}
+
+bool CEchoPage::GetResults(std::string& results) {
+  std::string sent = m_sendEdit->toPlainText().toStdString();
+  ConvertLfToCrLf(sent);
+  results = FormatEchoReport(m_host, sent, m_received->ResultText());
+  return true;
+}
+
+QWidget* CEchoPage::InputControl(const std::string& name) {
+  return name == "Port" ? static_cast<QWidget*>(m_portEdit) : m_hostCombo;
+}
+
+void CEchoPage::ApplyReceivedFont() {
+  if (m_hexCheck->isChecked()) {
+    SetFixedPitchFont(m_received);
+  } else {
+    m_received->setFont(m_plainFont);
+  }
+}
+
+void CEchoPage::OnGo() {
+  if (IsRunning()) return;
+  if (!TakeSettings()) return;  // the port field out of its range
+  const Settings settings = ControlSettings();
+  m_host.clear();
+  m_sendEdit->clear();
+  m_received->ClearResult();
+  Input input{m_hostCombo->EditText().toStdString()};
+  if (!CheckInput(input, settings)) return;
+  m_host = input.host;
+  m_hostCombo->AddNewItemToHistory(QText(input.host));
+  m_lastInput = input;
+  m_lastSettings = settings;
+  BeginUiSession();
+  Connect(input, settings);
+}
+
+void CEchoPage::Connect(const Input& input, const Settings& settings) {
+  m_tcp = settings.useTcp;
+  m_hex = settings.showAsHex;
+  m_typing = CEchoTyping(settings.onEnter, settings.enterCrLf);
+  m_lineEnds = CEchoLineEnds();
+  m_unsent.clear();
+  m_connected = false;
+  m_receivedBytes = 0;
+  const std::optional<in_addr> address = ResolveHostIPv4(input.host, nullptr);
+  if (!address) return ConnectFailed();
+  m_fd = socket(AF_INET, (m_tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (m_fd < 0) return ConnectFailed();
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_addr = *address;
+  peer.sin_port = htons(static_cast<uint16_t>(EchoTargetPort(settings.useEcho, settings.port)));
+  if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+    OnConnectDone();
+  } else if (errno == EINPROGRESS) {
+    // The stop button stays live while the host takes its time.
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Write);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] { OnConnectDone(); });
+  } else {
+    ConnectFailed();
+  }
+}
+
+void CEchoPage::OnConnectDone() {
+  m_writeNotifier.reset();
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+    return ConnectFailed();
+  }
+  m_connected = true;
+  m_readNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+  connect(m_readNotifier.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
+}
+
+void CEchoPage::ConnectFailed() {
+  ShowPageMessage(FormatString(ids::kCannotConnect, {m_host}));
+  Disconnect();
+}
+
+void CEchoPage::OnStop() { Disconnect(); }
+
+void CEchoPage::Disconnect() {
+  m_readNotifier.reset();
+  m_writeNotifier.reset();
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_connected = false;
+  m_unsent.clear();
+  EndUiSession();
+}
+
+void CEchoPage::OnClear() {
+  m_sendEdit->clear();
+  m_received->ClearResult();
+}
+
+void CEchoPage::OnReadable() {
+  std::string shown;
+  for (int read = 0; read < kReadsPerNotice; ++read) {
+    char buffer[kEchoBufferSize];
+    const ssize_t count = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (count < 0 && errno == EINTR) continue;
+    // Nothing more now, or an error (a UDP port unreachable): nothing to show.
+    if (count < 0) break;
+    if (count == 0) {
+      if (!m_tcp) continue;  // an empty datagram
+      // The peer closed: typing stops going out; the page stays as it is until stop.
+      m_connected = false;
+      m_readNotifier.reset();
+      m_writeNotifier.reset();
+      break;
+    }
+    const std::string_view bytes(buffer, static_cast<size_t>(count));
+    m_receivedBytes += bytes.size();
+    shown += m_hex ? FormatHexDump(bytes) : m_lineEnds.Convert(bytes);
+  }
+  ShowReceived(shown);
+}
+
+void CEchoPage::ShowReceived(const std::string& text) {
+  if (text.empty()) return;
+  m_received->AppendResultText(text);
+  const std::string& all = m_received->ResultText();
+  if (all.size() <= kMaxReceivedShown) return;
+  size_t keep = all.size() - kMaxReceivedShown / 2;
+  const size_t lineStart = all.find('\n', keep);
+  if (lineStart != std::string::npos) keep = lineStart + 1;
+  m_received->SetResultText(all.substr(keep));
+  m_received->moveCursor(QTextCursor::End);
+}
+
+void CEchoPage::Send(std::string bytes) {
+  if (!m_tcp) {
+    // One datagram per send; one the socket cannot take now is lost, as UDP may lose it.
+    (void)::send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return;
+  }
+  m_unsent += bytes;
+  OnWritable();
+}
+
+void CEchoPage::OnWritable() {
+  while (!m_unsent.empty()) {
+    const ssize_t count =
+        ::send(m_fd, m_unsent.data(), m_unsent.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) m_unsent.clear();  // not reported
+      break;
+    }
+    m_unsent.erase(0, static_cast<size_t>(count));
+  }
+  if (m_unsent.empty()) {
+    m_writeNotifier.reset();
+  } else if (!m_writeNotifier) {
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Write);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] { OnWritable(); });
+  }
+}
+
+bool CEchoPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_sendEdit || event->type() != QEvent::KeyPress) {
+    return CToolPageOf::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->matches(QKeySequence::Paste)) return true;  // refused, and not sent either
+  if (m_connected && !key->text().isEmpty()) {
+    // Enter arrives as CR, the key's own code; the line ending is the typing's to choose. A
+    // repeated key carries each repetition in its text.
+    const QByteArray bytes = key->text().toUtf8();
+    for (const char byte : bytes) {
+      for (std::string& piece : m_typing.Type(byte)) Send(std::move(piece));
+    }
+  }
+  return false;  // the send area shows what was typed
+}

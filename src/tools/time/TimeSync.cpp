@@ -1,0 +1,179 @@
+#include "TimeSync.h"
+
+#include <array>
+#include <charconv>
+#include <ctime>
+
+#include "core/HostInput.h"
+#include "core/StringIds.h"
+#include "core/StringTable.h"
+
+const CToolIdentity CTimeSyncTool::kIdentity{
+    ids::kCaptionTimeSync, ids::kCommandTimeSync, "Time", "time",
+    "asks a time server (SNTP or the Time protocol) for the time; --set sets the clock"};
+
+namespace {
+
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+  const int64_t quotient = value / divisor;
+  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+std::string TwoDigits(int64_t value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+// `value` with three decimals, "+" before a positive one when `sign`.
+std::string Milliseconds(double value, bool sign) {
+  std::array<char, 64> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 3);
+  if (error != std::errc()) return "?";
+  std::string result(text.data(), end);
+  return sign && value >= 0 ? "+" + result : result;
+}
+
+std::vector<std::string> ProtocolTexts() {
+  // Rows by stored value.
+  return {UiText("5006.1008"), UiText("5006.1009"), UiText("5006.1007")};
+}
+
+std::optional<uint32_t> ProtocolOption(std::string_view text) {
+  if (text == "sntp") return static_cast<uint32_t>(ETimeProtocol::kSntp);
+  if (text == "time-udp") return static_cast<uint32_t>(ETimeProtocol::kTimeUdp);
+  if (text == "time-tcp") return static_cast<uint32_t>(ETimeProtocol::kTimeTcp);
+  return std::nullopt;
+}
+
+ETimeProtocol ProtocolOf(const CTimeSyncTool::Settings& settings) {
+  switch (settings.protocol) {
+    case static_cast<uint32_t>(ETimeProtocol::kTimeUdp):
+      return ETimeProtocol::kTimeUdp;
+    case static_cast<uint32_t>(ETimeProtocol::kTimeTcp):
+      return ETimeProtocol::kTimeTcp;
+    default:
+      return ETimeProtocol::kSntp;
+  }
+}
+
+}  // namespace
+
+std::string FormatLocalTime(int64_t seconds1970) {
+  const auto when = static_cast<time_t>(seconds1970);
+  tm local{};
+  if (localtime_r(&when, &local) == nullptr) return {};
+  std::array<char, 64> text{};
+  const size_t length = std::strftime(text.data(), text.size(), "%m/%d/%Y %H:%M:%S", &local);
+  return std::string(text.data(), length);
+}
+
+int64_t DifferenceSeconds(int64_t localMicroseconds, const CServerTime& server) {
+  int64_t localMs = FloorDiv(localMicroseconds, 1000);
+  if (!server.hasMilliseconds) localMs = FloorDiv(localMs, 1000) * 1000;
+  const int64_t serverMs = int64_t{server.seconds1970} * 1000 + server.milliseconds;
+  const int64_t difference = localMs - serverMs;
+  // Symmetric rounding: a server one second ahead is as far off as one a second behind.
+  const int64_t whole = ((difference < 0 ? -difference : difference) + 500) / 1000;
+  return difference < 0 ? -whole : whole;
+}
+
+std::string FormatDifference(int64_t seconds) {
+  const uint64_t size =
+      seconds < 0 ? uint64_t{0} - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  const uint64_t days = size / 86400;
+  const auto rest = static_cast<int64_t>(size % 86400);
+  std::string text = seconds < 0 ? "-" : "";
+  if (days != 0) text += std::to_string(days) + " days ";
+  return text + TwoDigits(rest / 3600) + ":" + TwoDigits(rest / 60 % 60) + ":" +
+         TwoDigits(rest % 60);
+}
+
+EReadoutColor DifferenceColor(int64_t seconds) {
+  return seconds == 0 ? EReadoutColor::kGreen : EReadoutColor::kRed;
+}
+
+std::string FormatOffsetAndDelay(const COffsetDelay& values) {
+  return FormatMessageText(UiText("5006.sntp"),
+                           std::vector<std::string>{Milliseconds(values.offsetMs, true),
+                                                    Milliseconds(values.delayMs, false)});
+}
+
+std::vector<CInputField<CTimeSyncTool::Input>> CTimeSyncTool::Inputs() {
+  return {
+      {{"SERVER", "5006.1066", nullptr, "time server: host name or IPv4 address"}, &Input::server}};
+}
+
+std::vector<CSettingField<CTimeSyncTool::Settings>> CTimeSyncTool::SettingFields() {
+  return {{{"Protocol", ESettingKind::kChoice, ESettingControl::kList, "protocol",
+            static_cast<uint32_t>(ETimeProtocol::kSntp), 0, 2, "5006.protocol",
+            "sntp|time-udp|time-tcp", "sntp (UDP 123), time-udp or time-tcp (port 37)",
+            ProtocolTexts, ProtocolOption},
+           &Settings::protocol},
+          {{"Set",
+            ESettingKind::kFlag,
+            ESettingControl::kNone,
+            "",
+            0,
+            0,
+            1,
+            {},
+            nullptr,
+            "set the local clock to the server's time (needs CAP_SYS_TIME; a refusal is silent)"},
+           &Settings::setClock}};
+}
+
+std::vector<std::string> CTimeSyncTool::Columns() { return {}; }
+
+std::vector<CReadoutSpec> CTimeSyncTool::Readouts() {
+  return {{kSystemReadout, "5006.1077", "1005", "", EReadoutColor::kYellow},
+          {kServerReadout, "5006.1076", "1004", "", EReadoutColor::kGreen},
+          {kDifferenceReadout, "5006.1078", "1006", "", EReadoutColor::kRed}};
+}
+
+CResult CTimeSyncTool::Check(Input& input, const Settings& /*settings*/) {
+  if (!NormalizeHostInput(input.server)) return CResult::Failed(ids::kServerMissing, "SERVER");
+  return CResult::Ok();
+}
+
+CResult CTimeSyncTool::Run(const Input& input, const Settings& settings, Services& services,
+                           const CStopSignal& stop, IRunListener& listener) {
+  ISystemClock& clock = *services.clock;
+  CTimeSocket socket(stop, ProtocolOf(settings), clock, services.port);
+  CServerTime serverTime;
+  const EStatus status = socket.GetTime(input.server, serverTime);
+  if (status != EStatus::kOk) {
+    // A stop ends the wait as a failure does: the server's time is not known.
+    listener.OnReadout(kServerReadout, LoadString(ids::kTimeUnavailable), EReadoutColor::kRed);
+    return status == EStatus::kStopped ? CResult::Stopped()
+                                       : CResult::Failed(ids::kTimeUnavailable);
+  }
+  if (settings.setClock) clock.Set(serverTime.seconds1970, serverTime.milliseconds);
+  const int64_t now = clock.NowMicroseconds();
+  const int64_t difference = DifferenceSeconds(now, serverTime);
+  listener.OnReadout(kServerReadout, FormatLocalTime(serverTime.seconds1970),
+                     EReadoutColor::kGreen);
+  listener.OnReadout(kSystemReadout, FormatLocalTime(FloorDiv(now, 1000000)),
+                     EReadoutColor::kYellow);
+  listener.OnReadout(kDifferenceReadout, FormatDifference(difference), DifferenceColor(difference));
+  if (serverTime.hasExchange) {
+    listener.OnReadout(kSntpReadout, FormatOffsetAndDelay(OffsetAndDelay(serverTime)),
+                       EReadoutColor::kDefault);
+  }
+  return CResult::Ok();
+}
+
+std::string CTimeSyncTool::Report(const Input& input, const Settings& /*settings*/,
+                                  const CRunOutput& output) {
+  std::string report = LoadString(ids::kCaptionTimeSync) + "\r\n";
+  report += UiText("5006.1066") + " " + input.server + "\r\n";
+  for (const CReadoutSpec& readout : Readouts()) {
+    report +=
+        UiText(readout.labelKey) + " " + output.Readout(readout.name, readout.initialText) + "\r\n";
+  }
+  if (const std::string sntp = output.Readout(kSntpReadout, {}); !sntp.empty()) {
+    report += sntp + "\r\n";
+  }
+  return report;
+}
+
+const CToolDescriptor& TimeSyncTool() { return DescriptorOf<CTimeSyncTool>(); }
