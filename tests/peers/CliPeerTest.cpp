@@ -1,66 +1,21 @@
 // morvane-cli finger and whois against the peers: what it prints and how it exits.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <ostream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "CliRunner.h"
 #include "FixtureServer.h"
 #include "tools/textservice/TextQuery.h"
 
-extern char** environ;
-
 namespace {
-
-struct CCliRun {
-  int status = -1;  // exit status, -1 when it did not exit normally
-  std::string out, err;
-};
-
-// A file in the test's temporary folder that is removed with this object.
-class CTempFile {
- public:
-  CTempFile() {
-    const char* folder = std::getenv("TMPDIR");
-    m_path = std::string(folder != nullptr ? folder : "/tmp") + "/cli-XXXXXX";
-    const int fd = mkstemp(m_path.data());
-    if (fd < 0) throw std::runtime_error("mkstemp " + m_path);
-    close(fd);
-  }
-  ~CTempFile() { unlink(m_path.c_str()); }
-  CTempFile(const CTempFile&) = delete;
-  CTempFile& operator=(const CTempFile&) = delete;
-
-  const std::string& Path() const { return m_path; }
-  std::string Text() const {
-    std::ifstream in(m_path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string m_path;
-};
 
 std::string CommandLine(const std::vector<std::string>& args) {
   std::string line = "morvane-cli";
@@ -68,43 +23,8 @@ std::string CommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-// Runs morvane-cli; with `interruptAfter`, sends it SIGINT (Ctrl-C) that long after the start.
-CCliRun RunCli(std::vector<std::string> args,
-               std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt) {
-  args.insert(args.begin(), MORVANE_CLI);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const CTempFile out, err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.Path().c_str(), O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.Path().c_str(), O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CCliRun run;
-  if (spawned != 0) return run;
-  if (interruptAfter) {
-    std::this_thread::sleep_for(*interruptAfter);
-    kill(pid, SIGINT);
-  }
-  // Hang guard: a command that ignores Ctrl-C is killed, and shows as not having exited.
-  std::jthread guard([pid](std::stop_token token) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!token.stop_requested() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!token.stop_requested()) kill(pid, SIGKILL);
-  });
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-  guard.request_stop();
-  run.out = out.Text();
-  run.err = err.Text();
-  return run;
+CCliRun RunCli(const std::vector<std::string>& args, const CCliOptions& options = {}) {
+  return RunProgram(MORVANE_CLI, args, options);
 }
 
 TEST(CliPeerTest, FingerPrintsTheReportWithLfLines) {
@@ -149,45 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "도메인 조회\r\nadmin@example.test\r\n\r\n도메인: example.test\r\n"
                       "사용자: admin\r\nWhoIs 서버: whois.test\r\n\r\n"
                       "Domain Name: EXAMPLE.TEST\r\nStatus: ok\r\n"}));
-
-// Runs morvane-cli with a pseudo-terminal as its standard output and returns what it wrote
-// there.
-std::string RunCliOnTerminal(std::vector<std::string> args) {
-  args.insert(args.begin(), MORVANE_CLI);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int master = -1;
-  int slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
-  termios raw{};
-  tcgetattr(slave, &raw);
-  cfmakeraw(&raw);  // the terminal must not rewrite LF as CR LF
-  tcsetattr(slave, TCSANOW, &raw);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, master);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(slave);
-  std::string out;
-  if (spawned == 0) {
-    char chunk[4096];
-    for (;;) {
-      pollfd pfd{master, POLLIN, 0};
-      if (poll(&pfd, 1, 10000) != 1) break;  // hang guard
-      const ssize_t n = read(master, chunk, sizeof chunk);
-      if (n <= 0) break;  // EIO once the program has closed the terminal
-      out.append(chunk, static_cast<size_t>(n));
-    }
-    waitpid(pid, nullptr, 0);
-  }
-  close(master);
-  return out;
-}
 
 struct CFailureCase {
   std::vector<std::string> args;
@@ -260,7 +141,7 @@ TEST(CliPeerTest, InterruptEndsAWaitForASilentServer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(CommandLine(c.args));
     const auto start = std::chrono::steady_clock::now();
-    const CCliRun run = RunCli(c.args, std::chrono::milliseconds(300));
+    const CCliRun run = RunCli(c.args, {.interruptAfter = std::chrono::milliseconds(300)});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, c.firstLine.size()), c.firstLine);
@@ -320,7 +201,7 @@ TEST(CliPeerTest, ControlCharactersFromAServerAreShownNotObeyed) {
   const CFixtureServer server("127.0.0.3", kWhoisPort, CFixtureServer::Answer(hostile));
   const std::vector<std::string> args{"whois", "--server", "127.0.0.3", "example.test"};
   EXPECT_NE(RunCli(args).out.find(hostile), std::string::npos);
-  const std::string shown = RunCliOnTerminal(args);
+  const std::string shown = RunCli(args, {.terminal = true}).out;
   EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
   EXPECT_NE(shown.find("\\x1B]0;pwned\\x07hello\\x1B[2J"), std::string::npos) << shown;
 }

@@ -2,26 +2,17 @@
 // (127.0.0.7, TCP and UDP) and fixture servers for what xinetd never sends; then the command
 // line.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CliRunner.h"
 #include "FixtureServer.h"
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
@@ -29,8 +20,6 @@
 #include "tools/textservice/SimpleServiceTools.h"
 #include "tools/textservice/SimpleServices.h"
 #include "tools/textservice/TextServiceClient.h"
-
-extern char** environ;
 
 namespace {
 
@@ -322,82 +311,8 @@ TEST(CharGenPeerTest, TotalsStayRightPastTwoGibibytes) {
 
 // Command line.
 
-struct CCliRun {
-  int status = -1;  // exit status; -1 when it did not exit normally
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs morvane-cli with stdout and stderr into files, or with stdout on a terminal; with
-// `interruptAfter`, sends it SIGINT (Ctrl-C) that long after the start.
-CCliRun RunCli(std::vector<std::string> args, bool terminal = false,
-               std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt) {
-  args.insert(args.begin(), MORVANE_CLI);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const char* folder = std::getenv("TMPDIR");
-  const std::string base = std::string(folder != nullptr ? folder : "/tmp") + "/simple-cli-";
-  const std::string outPath = base + "out", errPath = base + "err";
-  int master = -1, slave = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (terminal) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, master);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (slave >= 0) close(slave);
-  CCliRun run;
-  if (spawned != 0) return run;
-  // Hang guard: a command that ignores Ctrl-C is killed and shows as not having exited.
-  std::jthread guard([pid, interruptAfter](std::stop_token token) {
-    const auto start = std::chrono::steady_clock::now();
-    bool interrupted = false;
-    while (!token.stop_requested() && std::chrono::steady_clock::now() - start < 30s) {
-      if (interruptAfter && !interrupted &&
-          std::chrono::steady_clock::now() - start >= *interruptAfter) {
-        kill(pid, SIGINT);
-        interrupted = true;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    if (!token.stop_requested()) kill(pid, SIGKILL);
-  });
-  if (terminal) {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = read(master, chunk, sizeof chunk);
-      if (n <= 0) break;  // EIO once the program has closed the terminal
-      run.out.append(chunk, static_cast<size_t>(n));
-    }
-    close(master);
-  }
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-  guard.request_stop();
-  if (!terminal) run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
-  return run;
+CCliRun RunCli(const std::vector<std::string>& args, const CCliOptions& options = {}) {
+  return RunProgram(MORVANE_CLI, args, options);
 }
 
 TEST(SimpleServicesCliTest, DaytimeOverEitherTransport) {
@@ -454,8 +369,8 @@ TEST(SimpleServicesCliTest, QuotePrintsTheReport) {
 // report follows when the time is up.
 TEST(SimpleServicesCliTest, ChargenStopsAfterItsSecondsWithReadoutsOnATerminal) {
   const auto start = std::chrono::steady_clock::now();
-  const CCliRun run = RunCli({"chargen", "--seconds", "2", PeerAddress("MORVANE_INETD_ADDR")},
-                             /*terminal=*/true);
+  const CCliRun run =
+      RunCli({"chargen", "--seconds", "2", PeerAddress("MORVANE_INETD_ADDR")}, {.terminal = true});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 2s);
   EXPECT_LT(took, 15s);  // hang guard
@@ -474,8 +389,8 @@ TEST(SimpleServicesCliTest, ChargenStopsAfterItsSecondsWithReadoutsOnATerminal) 
 // Ctrl-C ends an endless stream within a second; the report still prints.
 TEST(SimpleServicesCliTest, InterruptEndsChargenWithTheReport) {
   const auto start = std::chrono::steady_clock::now();
-  const CCliRun run =
-      RunCli({"chargen", "--seconds", "0", PeerAddress("MORVANE_INETD_ADDR")}, false, 1000ms);
+  const CCliRun run = RunCli({"chargen", "--seconds", "0", PeerAddress("MORVANE_INETD_ADDR")},
+                             {.interruptAfter = 1000ms});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("문자 생성기\n원격 호스트 주소: 127.0.0.7\n총: ", 0), 0u) << run.out;
@@ -486,7 +401,8 @@ TEST(SimpleServicesCliTest, InterruptEndsChargenWithTheReport) {
 TEST(SimpleServicesCliTest, InterruptEndsASilentDaytimeWait) {
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
   const auto start = std::chrono::steady_clock::now();
-  const CCliRun run = RunCli({"daytime", "--socket-type", "udp", silent}, false, 500ms);
+  const CCliRun run =
+      RunCli({"daytime", "--socket-type", "udp", silent}, {.interruptAfter = 500ms});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "서버 시간\n원격 호스트 주소: " + silent + "\n\n");

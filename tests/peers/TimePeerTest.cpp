@@ -2,30 +2,20 @@
 // internal Time service over TCP and UDP (MORVANE_INETD_ADDR), through the time client, the
 // tool and morvane-cli. The clock is only read here, never set: no test passes --set.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "CliRunner.h"
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
 #include "net/TimeClient.h"
 #include "tools/time/TimeSync.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,62 +65,8 @@ TEST(TimePeerTest, ToolAgainstChronydShowsNoDifference) {
   EXPECT_NE(output.Readout(kSntpReadout, ""), "");
 }
 
-struct CCliRun {
-  int status = -1;  // exit status, -1 when it did not exit normally
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs morvane-cli with stdout and stderr into files (a pipe's behaviour: the report alone);
-// with `interruptAfter`, sends it SIGINT that long after the start.
-CCliRun RunCli(std::vector<std::string> args,
-               std::optional<std::chrono::milliseconds> interruptAfter = std::nullopt) {
-  const char* folder = std::getenv("TMPDIR");
-  std::string out = std::string(folder ? folder : "/tmp") + "/time-out-XXXXXX";
-  std::string err = std::string(folder ? folder : "/tmp") + "/time-err-XXXXXX";
-  close(mkstemp(out.data()));
-  close(mkstemp(err.data()));
-  args.insert(args.begin(), MORVANE_CLI);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  CCliRun run;
-  if (spawned == 0) {
-    if (interruptAfter) {
-      std::this_thread::sleep_for(*interruptAfter);
-      kill(pid, SIGINT);
-    }
-    // Hang guard: a command that ignores Ctrl-C is killed and shows as not having exited.
-    std::jthread guard([pid](std::stop_token token) {
-      const auto deadline = std::chrono::steady_clock::now() + 20s;
-      while (!token.stop_requested() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-      }
-      if (!token.stop_requested()) kill(pid, SIGKILL);
-    });
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    guard.request_stop();
-  }
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  unlink(out.c_str());
-  unlink(err.c_str());
-  return run;
+CCliRun RunCli(const std::vector<std::string>& args, const CCliOptions& options = {}) {
+  return RunProgram(MORVANE_CLI, args, options);
 }
 
 const std::string kDate = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)";
@@ -191,7 +127,8 @@ TEST(TimeCliPeerTest, RefusedOrSilentServer) {
   // A server that never answers is waited for until Ctrl-C, which ends the run with the
   // failure display in the report.
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
-  const CCliRun stopped = RunCli({"time", "--protocol", "time-udp", silent}, 1000ms);
+  const CCliRun stopped =
+      RunCli({"time", "--protocol", "time-udp", silent}, {.interruptAfter = 1000ms});
   EXPECT_EQ(stopped.status, 0) << stopped.err;
   EXPECT_EQ(stopped.out, "시간 동기\n현재 서버: " + silent +
                              "\n시스템: \n시간 서버: 시간을 가져올 수 없음\n시간차: \n");

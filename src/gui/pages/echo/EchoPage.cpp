@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
@@ -21,7 +23,6 @@
 #include <utility>
 
 #include "core/TextHelpers.h"
-#include "net/HostResolver.h"
 #include "pages/ToolTabs.h"
 #include "settings/ProfileStore.h"
 #include "view/ResultEdit.h"
@@ -220,14 +221,29 @@ void CEchoPage::Connect(const Input& input, const Settings& settings) {
   m_unsent.clear();
   m_connected = false;
   m_receivedBytes = 0;
-  const std::optional<in_addr> address = ResolveHostIPv4(input.host, nullptr);
-  if (!address) return ConnectFailed();
+  m_port = static_cast<uint16_t>(EchoTargetPort(settings.useEcho, settings.port));
+  in_addr address{};
+  if (inet_pton(AF_INET, input.host.c_str(), &address) == 1) return ConnectTo(address);
+  // A name is looked up off the UI thread; the stop button stays live meanwhile.
+  m_lookupId = QHostInfo::lookupHost(QText(input.host), this, [this](const QHostInfo& info) {
+    m_lookupId = -1;
+    for (const QHostAddress& found : info.addresses()) {
+      if (found.protocol() != QAbstractSocket::IPv4Protocol) continue;
+      in_addr resolved{};
+      resolved.s_addr = htonl(found.toIPv4Address());
+      return ConnectTo(resolved);
+    }
+    ConnectFailed();
+  });
+}
+
+void CEchoPage::ConnectTo(in_addr address) {
   m_fd = socket(AF_INET, (m_tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (m_fd < 0) return ConnectFailed();
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
-  peer.sin_addr = *address;
-  peer.sin_port = htons(static_cast<uint16_t>(EchoTargetPort(settings.useEcho, settings.port)));
+  peer.sin_addr = address;
+  peer.sin_port = htons(m_port);
   if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
     OnConnectDone();
   } else if (errno == EINPROGRESS) {
@@ -259,6 +275,8 @@ void CEchoPage::ConnectFailed() {
 void CEchoPage::OnStop() { Disconnect(); }
 
 void CEchoPage::Disconnect() {
+  if (m_lookupId >= 0) QHostInfo::abortHostLookup(m_lookupId);
+  m_lookupId = -1;
   m_readNotifier.reset();
   m_writeNotifier.reset();
   if (m_fd >= 0) ::close(m_fd);

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPlainTextEdit>
 
+#include <netinet/in.h>
+
 #include <memory>
 #include <string>
 
@@ -62,6 +64,8 @@ class CEchoPage : public CToolPageOf<CEchoTool> {
  private:
   Settings ControlSettings() const;
   void Connect(const Input& input, const Settings& settings);
+  // With the host's address: opens the socket and starts the connect.
+  void ConnectTo(in_addr address);
   void OnConnectDone();
   void OnReadable();
   void OnWritable();
@@ -89,6 +93,8 @@ class CEchoPage : public CToolPageOf<CEchoTool> {
   QFont m_plainFont;
 
   std::string m_host;  // of the last connect
+  uint16_t m_port = 0;
+  int m_lookupId = -1;  // the name lookup in progress (QHostInfo), -1 when none
   int m_fd = -1;
   bool m_connected = false;
   uint64_t m_receivedBytes = 0;
