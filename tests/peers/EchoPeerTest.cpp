@@ -7,26 +7,13 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "FakeLineSource.h"
 #include "PeerEnvironment.h"
 #include "core/StopSignal.h"
 #include "tools/echo/EchoTerminal.h"
 #include "tools/echo/EchoTool.h"
 
 namespace {
-
-class CFakeLines final : public IEchoLineSource {
- public:
-  explicit CFakeLines(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
-  int Descriptor() const override { return -1; }
-  bool Read(std::vector<std::string>& lines) override {
-    lines.insert(lines.end(), m_lines.begin(), m_lines.end());
-    m_lines.clear();
-    return false;
-  }
-
- private:
-  std::vector<std::string> m_lines;
-};
 
 CEchoTool::Settings Defaults() {
   return CToolTypes<CEchoTool>::SettingsFrom(EchoTool().DefaultSettings());

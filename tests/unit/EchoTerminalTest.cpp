@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeLineSource.h"
 #include "FixtureServer.h"
 #include "core/StopSignal.h"
 #include "core/StringIds.h"
@@ -148,21 +149,6 @@ TEST(EchoReportTest, CaptionHostSentAndReceived) {
             "에코\r\n원격 호스트 주소: echo.test\r\n\r\n전송:\r\nhello\r\nab\r\n\r\n"
             "수신됨:\r\nhello\r\nab\r\n");
 }
-
-// Lines handed over all at once, never waited for.
-class CFakeLines final : public IEchoLineSource {
- public:
-  explicit CFakeLines(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
-  int Descriptor() const override { return -1; }
-  bool Read(std::vector<std::string>& lines) override {
-    lines.insert(lines.end(), m_lines.begin(), m_lines.end());
-    m_lines.clear();
-    return false;
-  }
-
- private:
-  std::vector<std::string> m_lines;
-};
 
 CEchoTool::Settings EchoSettings(bool tcp, uint16_t port) {
   return {.useEcho = false,
