@@ -280,15 +280,9 @@ class CEchoPageTest : public QObject {
 
  private:
   static void Screenshot(CEchoPage& page) {
-    const QString folder = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QVERIFY(QDir().mkpath(folder));
-    page.resize(900, 560);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QTest::qWait(100);
-    const QString path = QDir(folder).filePath(QStringLiteral("echo.png"));
-    QVERIFY2(page.grab().save(path), qPrintable(path));
+    if (!ScreenshotFolder().isEmpty()) {
+      QVERIFY(SaveScreenshot(page, QStringLiteral("echo"), QSize(900, 560)));
+    }
   }
 };
 

@@ -52,6 +52,20 @@ inline qint64 CloseWhileRunning(std::unique_ptr<CToolPage> page) {
   return closing.elapsed();
 }
 
+// The folder page pictures are asked for in (MORVANE_SCREENSHOT_DIR); empty when none is.
+inline QString ScreenshotFolder() { return qEnvironmentVariable("MORVANE_SCREENSHOT_DIR"); }
+
+// Shows `page` at `size` and writes its picture as NAME.png into the screenshot folder.
+inline bool SaveScreenshot(QWidget& page, const QString& name, QSize size) {
+  const QString folder = ScreenshotFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+  page.resize(size);
+  page.show();
+  if (!QTest::qWaitForWindowExposed(&page)) return false;
+  QTest::qWait(100);
+  return page.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // Records every message box instead of showing it.
 inline void CollectMessages(std::vector<CSeenMessage>& messages) {
   messages.clear();

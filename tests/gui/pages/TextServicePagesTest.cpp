@@ -1,8 +1,8 @@
 // The finger and whois pages driven as a user would: type, press go, wait, read.
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -84,16 +84,17 @@ class CTextServicePagesTest : public QObject {
   }
 
   void answerCutShortIsSaidUnderTheText() {
-    CFixtureServer server("127.0.0.3", 43, SOCK_STREAM,
-                          {CFixtureStep::ExpectLine(), CFixtureStep::Send("Domain: ex"),
-                           CFixtureStep::Reset()});
+    CFixtureServer server(
+        "127.0.0.3", 43, SOCK_STREAM,
+        {CFixtureStep::ExpectLine(), CFixtureStep::Send("Domain: ex"), CFixtureStep::Reset()});
     CWhoisPage page;
     Control<COXHistoryCombo>(page, "1019")->SetEditText(QStringLiteral("example.test"));
     Control<COXHistoryCombo>(page, "1021")->SetEditText(QStringLiteral("127.0.0.3"));
     QVERIFY(RunToEnd(page));
     QCOMPARE(Control<CResultEdit>(page, "1005")->ResultText(), std::string("Domain: ex"));
-    QVERIFY(Control<QLabel>(page, "status")->text().startsWith(
-        QStringLiteral("연결이 끊어져 응답이 완전하지 않습니다")));
+    QVERIFY(Control<QLabel>(page, "status")
+                ->text()
+                .startsWith(QStringLiteral("연결이 끊어져 응답이 완전하지 않습니다")));
     QVERIFY(m_messages.empty());  // said under the text, not in a box
     Control<QPushButton>(page, "clear")->click();
     QVERIFY(Control<QLabel>(page, "status")->text().isEmpty());

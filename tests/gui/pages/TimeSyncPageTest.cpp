@@ -225,9 +225,7 @@ class CTimeSyncPageTest : public QObject {
   }
 
   void screenshot() {
-    const QString folder = qEnvironmentVariable("MORVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) QSKIP("MORVANE_SCREENSHOT_DIR not set");
-    QVERIFY(QDir().mkpath(folder));
+    if (ScreenshotFolder().isEmpty()) QSKIP("MORVANE_SCREENSHOT_DIR not set");
     CFixtureServer server(
         kServer, 123, SOCK_DGRAM,
         {CFixtureStep::Expect(""), CFixtureStep::Send(SntpReply(kSeconds1900 + 5, 0))});
@@ -237,8 +235,7 @@ class CTimeSyncPageTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     Control<COXHistoryCombo>(page, "1026")->SetEditText(QStringLiteral("127.0.0.9"));
     QVERIFY(PressAndWait(page, "go"));
-    const QString path = QDir(folder).filePath(QStringLiteral("time.png"));
-    QVERIFY2(page.grab().save(path), qPrintable(path));
+    QVERIFY(SaveScreenshot(page, QStringLiteral("time"), QSize(800, 420)));
   }
 };
 
