@@ -24,14 +24,16 @@ const COption kForceOption{"force", "",
                            "addresses)"};
 const COption kHelpOption{"help", "", "show this help"};
 
-bool IsOperand(const CInputSpec& input) { return input.cliOption == nullptr && !input.derived; }
+bool IsOperand(const CInputDeclaration& input) {
+  return input.cliOption == nullptr && !input.derived;
+}
 
 std::vector<COption> Options(const CToolDescriptor& tool) {
   std::vector<COption> options;
-  for (const CInputSpec& input : tool.inputs) {
+  for (const CInputDeclaration& input : tool.inputs) {
     if (input.cliOption != nullptr) options.push_back({input.cliOption, input.name, input.help});
   }
-  for (const CSettingSpec& setting : tool.settings) {
+  for (const CSettingDeclaration& setting : tool.settings) {
     const std::string option = CliOptionOf(setting);
     if (option.empty()) continue;
     std::string help = setting.help;
@@ -50,7 +52,7 @@ std::vector<COption> Options(const CToolDescriptor& tool) {
 
 std::string Operands(const CToolDescriptor& tool) {
   std::string operands;
-  for (const CInputSpec& input : tool.inputs) {
+  for (const CInputDeclaration& input : tool.inputs) {
     if (IsOperand(input)) operands += std::string(operands.empty() ? "" : " ") + input.name;
   }
   return operands;
@@ -76,7 +78,7 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
                   std::string& error) {
   values = tool.DefaultSettings();
   for (size_t i = 0; i < tool.settings.size(); ++i) {
-    const CSettingSpec& setting = tool.settings[i];
+    const CSettingDeclaration& setting = tool.settings[i];
     const std::string option = CliOptionOf(setting);
     if (option.empty() || !args.Has(option)) continue;
     if (setting.optionClearsSetting != nullptr) {
@@ -142,7 +144,7 @@ class CCommandListener final : public CRecordingListener {
     if (now - m_lastReadouts < std::chrono::milliseconds(100)) return;
     m_lastReadouts = now;
     std::string line;
-    for (const CReadoutSpec& readout : m_tool.readouts) {
+    for (const CReadoutDeclaration& readout : m_tool.readouts) {
       line += (line.empty() ? "" : "  ") + UiText(readout.labelKey) + " " +
               Output().Readout(readout.name, readout.initialText);
     }
@@ -225,7 +227,7 @@ void PrintToolHelp(const CToolDescriptor& tool) {
     std::printf("  %-22s %s\n", left.c_str(), help.c_str());
   };
   bool anyOperand = false;
-  for (const CInputSpec& input : tool.inputs) {
+  for (const CInputDeclaration& input : tool.inputs) {
     if (!IsOperand(input)) continue;
     if (!anyOperand) std::printf("\noperands:\n");
     anyOperand = true;
@@ -252,7 +254,7 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
   CInputValues inputs;
   std::vector<bool> given;
   size_t operand = 0;
-  for (const CInputSpec& input : tool.inputs) {
+  for (const CInputDeclaration& input : tool.inputs) {
     bool typed = false;
     if (input.derived) {
       inputs.emplace_back();

@@ -20,17 +20,17 @@ std::string OptionName(std::string_view settingName) {
 
 CSettingValues CToolDescriptor::DefaultSettings() const {
   CSettingValues values;
-  for (const CSettingSpec& spec : settings) values.push_back(spec.defaultValue);
+  for (const CSettingDeclaration& declared : settings) values.push_back(declared.defaultValue);
   return values;
 }
 
-const CSettingSpec* CToolDescriptor::Setting(std::string_view name) const {
-  for (const CSettingSpec& spec : settings) {
-    if (name == spec.name) return &spec;
+const CSettingDeclaration* CToolDescriptor::Setting(std::string_view name) const {
+  for (const CSettingDeclaration& declared : settings) {
+    if (name == declared.name) return &declared;
   }
   return nullptr;
 }
 
-std::string CliOptionOf(const CSettingSpec& spec) {
-  return spec.option != nullptr ? std::string(spec.option) : OptionName(spec.name);
+std::string CliOptionOf(const CSettingDeclaration& declared) {
+  return declared.option != nullptr ? std::string(declared.option) : OptionName(declared.name);
 }

@@ -29,19 +29,19 @@ struct CToolIdentity {
 };
 
 // An input of a run: what the user types (a host, a user, a server...).
-struct CInputSpec {
+struct CInputDeclaration {
   const char* name = "";            // "HOST", shown in usage and JSON
-  std::string labelKey = {};         // UI text of its label on the page, used by the report
-  const char* cliOption = nullptr;   // "server" for --server; nullptr: a positional operand
-  const char* help = "";             // what forms it takes
-  bool derived = false;   // filled by the check from the other inputs, never typed
+  std::string labelKey = {};        // UI text of its label on the page, used by the report
+  const char* cliOption = nullptr;  // "server" for --server; nullptr: a positional operand
+  const char* help = "";            // what forms it takes
+  bool derived = false;             // filled by the check from the other inputs, never typed
   // The command line's value when the option is not given (nullptr: empty).
   std::string (*cliDefault)() = nullptr;
   bool required = false;  // the command line refuses to run without it (a usage error)
 };
 
 // A coloured read-out of the page (statistics).
-struct CReadoutSpec {
+struct CReadoutDeclaration {
   const char* name;       // as the run reports it
   std::string labelKey;   // UI text of its label
   const char* controlId;  // object name of the display
@@ -59,7 +59,7 @@ enum class ESettingKind {
 enum class ESettingControl { kNumberField, kCheckBox, kToggleButton, kList, kNone };
 
 // A stored setting: a 4-byte value in the tool's section.
-struct CSettingSpec {
+struct CSettingDeclaration {
   const char* name;  // stored value name, "NumPings"; the option is its kebab case
   ESettingKind kind;
   ESettingControl control;
@@ -81,29 +81,29 @@ struct CSettingSpec {
   const char* optionClearsSetting = nullptr;
 };
 
-// The command-line option of `spec`, without "--"; empty when it has none.
-std::string CliOptionOf(const CSettingSpec& spec);
+// The command-line option of `declared`, without "--"; empty when it has none.
+std::string CliOptionOf(const CSettingDeclaration& declared);
 // Whether the option takes no value.
-inline bool IsFlagOption(const CSettingSpec& spec) {
-  return spec.kind == ESettingKind::kFlag || spec.optionClears;
+inline bool IsFlagOption(const CSettingDeclaration& declared) {
+  return declared.kind == ESettingKind::kFlag || declared.optionClears;
 }
 
 // "NumPings" -> "num-pings", "NSLookup" -> "ns-lookup".
 std::string OptionName(std::string_view settingName);
 
-// Settings values in the order of their specs.
+// Settings values in the order of their declarations.
 using CSettingValues = std::vector<uint32_t>;
-// Input texts in the order of their specs.
+// Input texts in the order of their declarations.
 using CInputValues = std::vector<std::string>;
 
 // What the command line, the page framework and the registry need of a tool, without its
-// types: inputs and settings travel as texts and values in spec order.
+// types: inputs and settings travel as texts and values in the order they are declared.
 struct CToolDescriptor {
   CToolIdentity identity;
-  std::vector<CInputSpec> inputs;
-  std::vector<CSettingSpec> settings;
+  std::vector<CInputDeclaration> inputs;
+  std::vector<CSettingDeclaration> settings;
   std::vector<std::string> columns;  // result list headings; empty without a list
-  std::vector<CReadoutSpec> readouts;
+  std::vector<CReadoutDeclaration> readouts;
   // Normalises the inputs in place; Ok, or the message to show. A failure without any text
   // means there is nothing to do (the page then does nothing).
   std::function<CResult(CInputValues&, const CSettingValues&)> check;
@@ -116,14 +116,14 @@ struct CToolDescriptor {
   std::function<std::string(const std::vector<bool>& given, const CSettingValues&)> usageProblem;
 
   CSettingValues DefaultSettings() const;
-  // The spec of setting `name`; nullptr when there is none.
-  const CSettingSpec* Setting(std::string_view name) const;
+  // The declaration of setting `name`; nullptr when there is none.
+  const CSettingDeclaration* Setting(std::string_view name) const;
 };
 
-// Binds a spec to a field of a tool's settings struct.
+// Binds a declaration to a field of a tool's settings struct.
 template <class TSettings>
 struct CSettingField {
-  CSettingSpec spec;
+  CSettingDeclaration declared;
   std::variant<uint32_t TSettings::*, bool TSettings::*, int TSettings::*> field;
 
   uint32_t Get(const TSettings& settings) const {
@@ -145,7 +145,7 @@ struct CSettingField {
 
 template <class TInput>
 struct CInputField {
-  CInputSpec spec;
+  CInputDeclaration declared;
   std::string TInput::*field;
 };
 
@@ -156,7 +156,7 @@ struct CInputField {
 //   static std::vector<CInputField<Input>> Inputs();
 //   static std::vector<CSettingField<Settings>> SettingFields();
 //   static std::vector<std::string> Columns();
-//   static std::vector<CReadoutSpec> Readouts();
+//   static std::vector<CReadoutDeclaration> Readouts();
 //   static CResult Check(Input&, const Settings&);
 //   static CResult Run(const Input&, const Settings&, Services&, const CStopSignal&,
 //                      IRunListener&);
@@ -174,7 +174,7 @@ class CToolTypes {
     if constexpr (std::is_empty_v<Settings>) return settings;  // a tool without settings
     const auto fields = TTool::SettingFields();
     for (size_t i = 0; i < fields.size(); ++i) {
-      fields[i].Set(settings, i < values.size() ? values[i] : fields[i].spec.defaultValue);
+      fields[i].Set(settings, i < values.size() ? values[i] : fields[i].declared.defaultValue);
     }
     return settings;
   }
@@ -200,10 +200,10 @@ class CToolTypes {
   }
 
   static CToolDescriptor Describe() {
-    CToolDescriptor descriptor{TTool::kIdentity,  {}, {}, TTool::Columns(),
-                               TTool::Readouts(), {}, {}, {}, {}};
-    for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.spec);
-    for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.spec);
+    CToolDescriptor descriptor{
+        TTool::kIdentity, {}, {}, TTool::Columns(), TTool::Readouts(), {}, {}, {}, {}};
+    for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.declared);
+    for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.declared);
     descriptor.check = [](CInputValues& texts, const CSettingValues& values) {
       Input input = InputFrom(texts);
       const CResult result = TTool::Check(input, SettingsFrom(values));
@@ -250,7 +250,7 @@ struct CNoSystemServices {
   static std::vector<CInputField<Input>> Inputs();                                     \
   static std::vector<CSettingField<Settings>> SettingFields();                         \
   static std::vector<std::string> Columns();                                           \
-  static std::vector<CReadoutSpec> Readouts();                                         \
+  static std::vector<CReadoutDeclaration> Readouts();                                  \
   static CResult Check(Input& input, const Settings& settings);                        \
   static CResult Run(const Input& input, const Settings& settings, Services& services, \
                      const CStopSignal& stop, IRunListener& listener);                 \

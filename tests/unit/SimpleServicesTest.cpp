@@ -114,15 +114,15 @@ TEST(SimpleServiceCheckTest, EmptyHostAsksForAServerOrDoesNothing) {
 }
 
 TEST(SimpleServiceCheckTest, SocketTypeOptionTakesTcpOrUdp) {
-  const CSettingSpec* spec = DaytimeTool().Setting("SocketType");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(OptionName(spec->name), "socket-type");
-  EXPECT_EQ(spec->defaultValue, kSocketTypeTcp);
-  ASSERT_NE(spec->parseOption, nullptr);
-  EXPECT_EQ(spec->parseOption("tcp"), kSocketTypeTcp);
-  EXPECT_EQ(spec->parseOption("UDP"), kSocketTypeUdp);
-  EXPECT_EQ(spec->parseOption("sctp"), std::nullopt);
-  EXPECT_EQ(spec->parseOption(""), std::nullopt);
+  const CSettingDeclaration* declared = DaytimeTool().Setting("SocketType");
+  ASSERT_NE(declared, nullptr);
+  EXPECT_EQ(OptionName(declared->name), "socket-type");
+  EXPECT_EQ(declared->defaultValue, kSocketTypeTcp);
+  ASSERT_NE(declared->parseOption, nullptr);
+  EXPECT_EQ(declared->parseOption("tcp"), kSocketTypeTcp);
+  EXPECT_EQ(declared->parseOption("UDP"), kSocketTypeUdp);
+  EXPECT_EQ(declared->parseOption("sctp"), std::nullopt);
+  EXPECT_EQ(declared->parseOption(""), std::nullopt);
   EXPECT_STREQ(DaytimeTool().identity.section, "Daytime");
 }
 

@@ -491,7 +491,7 @@ TEST(TimeSyncToolTest, CheckRefusesAnEmptyServer) {
 
 TEST(TimeSyncToolTest, ProtocolOptionAndStoredValues) {
   const CToolDescriptor& tool = TimeSyncTool();
-  const CSettingSpec* protocol = tool.Setting("Protocol");
+  const CSettingDeclaration* protocol = tool.Setting("Protocol");
   ASSERT_NE(protocol, nullptr);
   EXPECT_EQ(OptionName(protocol->name), "protocol");
   EXPECT_EQ(protocol->defaultValue, 2u);  // SNTP
@@ -501,7 +501,7 @@ TEST(TimeSyncToolTest, ProtocolOptionAndStoredValues) {
   EXPECT_FALSE(protocol->parseOption("ntp"));
   EXPECT_EQ(protocol->choices(),
             (std::vector<std::string>{"Time ( UDP )", "Time ( TCP )", "SNTP"}));
-  const CSettingSpec* set = tool.Setting("Set");
+  const CSettingDeclaration* set = tool.Setting("Set");
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(OptionName(set->name), "set");
   EXPECT_EQ(set->control, ESettingControl::kNone);

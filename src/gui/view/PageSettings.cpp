@@ -18,26 +18,26 @@
 
 namespace {
 
-QWidget* MakeControl(const CSettingSpec& spec, QWidget* page) {
+QWidget* MakeControl(const CSettingDeclaration& declared, QWidget* page) {
   QWidget* control = nullptr;
-  switch (spec.control) {
+  switch (declared.control) {
     case ESettingControl::kNumberField:
-      control = MakeNumberField(page, static_cast<int>(spec.minimum),
-                                static_cast<int>(std::min<uint32_t>(spec.maximum, INT32_MAX)));
+      control = MakeNumberField(page, static_cast<int>(declared.minimum),
+                                static_cast<int>(std::min<uint32_t>(declared.maximum, INT32_MAX)));
       break;
     case ESettingControl::kCheckBox:
-      control = new QCheckBox(QText(UiText(spec.labelKey)), page);
+      control = new QCheckBox(QText(UiText(declared.labelKey)), page);
       break;
     case ESettingControl::kToggleButton: {
-      auto* button = new QPushButton(QText(UiText(spec.labelKey)), page);
+      auto* button = new QPushButton(QText(UiText(declared.labelKey)), page);
       button->setCheckable(true);
       control = button;
       break;
     }
     case ESettingControl::kList: {
       auto* list = new QComboBox(page);
-      if (spec.choices != nullptr) {
-        for (const std::string& choice : spec.choices()) list->addItem(QText(choice));
+      if (declared.choices != nullptr) {
+        for (const std::string& choice : declared.choices()) list->addItem(QText(choice));
       }
       control = list;
       break;
@@ -45,7 +45,7 @@ QWidget* MakeControl(const CSettingSpec& spec, QWidget* page) {
     case ESettingControl::kNone:
       return nullptr;  // the command line's alone: the page runs with the default
   }
-  control->setObjectName(QString::fromLatin1(spec.controlId));
+  control->setObjectName(QString::fromLatin1(declared.controlId));
   return control;
 }
 
@@ -79,7 +79,8 @@ uint32_t ValueOf(const QWidget* control) {
 }  // namespace
 
 CPageSettings::CPageSettings(const CToolDescriptor& tool, QWidget* page) : m_tool(tool) {
-  for (const CSettingSpec& spec : m_tool.settings) m_controls.push_back(MakeControl(spec, page));
+  for (const CSettingDeclaration& declared : m_tool.settings)
+    m_controls.push_back(MakeControl(declared, page));
   Load();
 }
 
@@ -91,8 +92,9 @@ QWidget* CPageSettings::Control(const char* name) const {
 }
 
 QLabel* CPageSettings::MakeLabel(const char* name, QWidget* page) const {
-  const CSettingSpec* spec = m_tool.Setting(name);
-  return ::MakeLabel(page, QText(spec ? UiText(spec->labelKey) : std::string()), Control(name));
+  const CSettingDeclaration* declared = m_tool.Setting(name);
+  return ::MakeLabel(page, QText(declared ? UiText(declared->labelKey) : std::string()),
+                     Control(name));
 }
 
 QList<QWidget*> CPageSettings::Controls() const {
@@ -115,9 +117,9 @@ void CPageSettings::Load() const {
   const QString section = QString::fromLatin1(m_tool.identity.section);
   for (size_t i = 0; i < m_controls.size(); ++i) {
     if (!m_controls[i]) continue;
-    const CSettingSpec& spec = m_tool.settings[i];
-    quint32 value = spec.defaultValue;
-    ReadProfileValue(section, QString::fromLatin1(spec.name), value);
+    const CSettingDeclaration& declared = m_tool.settings[i];
+    quint32 value = declared.defaultValue;
+    ReadProfileValue(section, QString::fromLatin1(declared.name), value);
     SetValue(m_controls[i], value);
   }
 }

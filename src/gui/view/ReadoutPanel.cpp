@@ -23,14 +23,14 @@ QColor TextColor(EReadoutColor color) {
 }
 }  // namespace
 
-CReadoutPanel::CReadoutPanel(const std::vector<CReadoutSpec>& readouts, QWidget* parent)
-    : QWidget(parent), m_specs(readouts) {
+CReadoutPanel::CReadoutPanel(const std::vector<CReadoutDeclaration>& readouts, QWidget* parent)
+    : QWidget(parent), m_declared(readouts) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
-  for (size_t i = 0; i < m_specs.size(); ++i) {
-    auto* label = new QLabel(QText(UiText(m_specs[i].labelKey)), this);
+  for (size_t i = 0; i < m_declared.size(); ++i) {
+    auto* label = new QLabel(QText(UiText(m_declared[i].labelKey)), this);
     auto* display = new CStatisticsDisplay(this);
-    display->setObjectName(QString::fromLatin1(m_specs[i].controlId));
+    display->setObjectName(QString::fromLatin1(m_declared[i].controlId));
     display->setMinimumWidth(display->fontMetrics().horizontalAdvance(QStringLiteral("64000 ms")) +
                              12);
     const int column = static_cast<int>(i) * 2;
@@ -38,7 +38,7 @@ CReadoutPanel::CReadoutPanel(const std::vector<CReadoutSpec>& readouts, QWidget*
     grid->addWidget(display, 0, column + 1);
     grid->setColumnStretch(column + 1, 1);
     m_displays.push_back(display);
-    m_shown.push_back({m_specs[i].name, {}, EReadoutColor::kDefault});
+    m_shown.push_back({m_declared[i].name, {}, EReadoutColor::kDefault});
   }
   Reset();
 }
@@ -54,7 +54,8 @@ void CReadoutPanel::Show(const std::string& name, const std::string& text, ERead
 }
 
 void CReadoutPanel::Reset() {
-  for (const CReadoutSpec& spec : m_specs) Show(spec.name, spec.initialText, spec.initialColor);
+  for (const CReadoutDeclaration& declared : m_declared)
+    Show(declared.name, declared.initialText, declared.initialColor);
 }
 
 std::vector<CReadout> CReadoutPanel::Shown() const { return m_shown; }

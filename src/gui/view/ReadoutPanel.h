@@ -14,7 +14,7 @@ class QLabel;
 class CReadoutPanel : public QWidget {
   Q_OBJECT
  public:
-  CReadoutPanel(const std::vector<CReadoutSpec>& readouts, QWidget* parent);
+  CReadoutPanel(const std::vector<CReadoutDeclaration>& readouts, QWidget* parent);
 
   // Read-out `name` shows `text` in `color`; an unknown name changes nothing.
   void Show(const std::string& name, const std::string& text, EReadoutColor color);
@@ -24,7 +24,7 @@ class CReadoutPanel : public QWidget {
   std::vector<CReadout> Shown() const;
 
  private:
-  std::vector<CReadoutSpec> m_specs;
+  std::vector<CReadoutDeclaration> m_declared;
   std::vector<CStatisticsDisplay*> m_displays;
   std::vector<CReadout> m_shown;
 };

@@ -73,11 +73,11 @@ class CToolPageOf : public CToolPage {
 
   // The control of input or setting `name` (a check's detail); nullptr when none.
   virtual QWidget* InputControl(const std::string& name) {
-    const CSettingSpec* spec = nullptr;
-    for (const CSettingSpec& setting : m_settings.Tool().settings) {
-      if (name == setting.name) spec = &setting;
+    const CSettingDeclaration* declared = nullptr;
+    for (const CSettingDeclaration& setting : m_settings.Tool().settings) {
+      if (name == setting.name) declared = &setting;
     }
-    return spec != nullptr ? m_settings.Control(spec->name) : nullptr;
+    return declared != nullptr ? m_settings.Control(declared->name) : nullptr;
   }
   // What the report shows: by default the last run's input and settings.
   virtual Input ReportInput() const { return m_lastInput; }

@@ -137,7 +137,7 @@ std::vector<CSettingField<CDnsLookupTool::Settings>> CDnsLookupTool::SettingFiel
 
 std::vector<std::string> CDnsLookupTool::Columns() { return {}; }
 
-std::vector<CReadoutSpec> CDnsLookupTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CDnsLookupTool::Readouts() { return {}; }
 
 CResult CDnsLookupTool::Check(Input& input, const Settings& settings) {
   if (!NormalizeHostInput(input.host)) return CResult::Failed(ids::kHostInvalid, "HOST");

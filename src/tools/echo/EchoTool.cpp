@@ -163,18 +163,18 @@ std::vector<CSettingField<CEchoTool::Settings>> CEchoTool::SettingFields() {
         "5015.1027", "N", "a port other than the echo port 7"},
        &Settings::port},
   };
-  fields[0].spec.option = "";
-  fields[1].spec.option = "udp";
-  fields[1].spec.optionClears = true;
-  fields[2].spec.option = "";
-  fields[3].spec.option = "crlf-enter";
-  fields[4].spec.option = "hex";
-  fields[5].spec.optionClearsSetting = "UseEcho";
+  fields[0].declared.option = "";
+  fields[1].declared.option = "udp";
+  fields[1].declared.optionClears = true;
+  fields[2].declared.option = "";
+  fields[3].declared.option = "crlf-enter";
+  fields[4].declared.option = "hex";
+  fields[5].declared.optionClearsSetting = "UseEcho";
   return fields;
 }
 
 std::vector<std::string> CEchoTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CEchoTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CEchoTool::Readouts() { return {}; }
 
 CResult CEchoTool::Check(Input& input, const Settings& settings) {
   return CheckEchoInput(input.host, settings.useEcho, settings.port);

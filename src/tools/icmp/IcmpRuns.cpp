@@ -237,7 +237,7 @@ std::vector<std::string> PingColumnHeadings() {
 }
 
 // The read-outs of the ping and ping scan pages, keyed by the page's label ids.
-std::vector<CReadoutSpec> PingReadoutSpecs(unsigned templateId) {
+std::vector<CReadoutDeclaration> PingReadoutDeclarations(unsigned templateId) {
   const std::string page = std::to_string(templateId) + ".";
   const CPingReadouts cleared = CPingStatistics::ClearedReadouts();
   return {{kReadoutMaximum, page + "1069", "1019", cleared.maximum, EReadoutColor::kYellow},
@@ -286,7 +286,9 @@ std::vector<CSettingField<CPingTool::Settings>> CPingTool::SettingFields() {
 
 std::vector<std::string> CPingTool::Columns() { return PingColumnHeadings(); }
 
-std::vector<CReadoutSpec> CPingTool::Readouts() { return PingReadoutSpecs(kIdentity.templateId); }
+std::vector<CReadoutDeclaration> CPingTool::Readouts() {
+  return PingReadoutDeclarations(kIdentity.templateId);
+}
 
 CResult CPingTool::Check(Input& input, const Settings& /*settings*/) {
   return CheckHost(input.host);
@@ -357,7 +359,7 @@ std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFi
 
 std::vector<std::string> CTraceRouteTool::Columns() { return PingColumnHeadings(); }
 
-std::vector<CReadoutSpec> CTraceRouteTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CTraceRouteTool::Readouts() { return {}; }
 
 CResult CTraceRouteTool::Check(Input& input, const Settings& /*settings*/) {
   return CheckHost(input.host);
@@ -430,8 +432,8 @@ std::vector<std::string> CPingScanTool::Columns() {
   return columns;
 }
 
-std::vector<CReadoutSpec> CPingScanTool::Readouts() {
-  return PingReadoutSpecs(kIdentity.templateId);
+std::vector<CReadoutDeclaration> CPingScanTool::Readouts() {
+  return PingReadoutDeclarations(kIdentity.templateId);
 }
 
 CResult CPingScanTool::Check(Input& input, const Settings& /*settings*/) {

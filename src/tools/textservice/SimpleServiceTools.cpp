@@ -47,7 +47,7 @@ std::vector<CInputField<CQuoteTool::Input>> CQuoteTool::Inputs() {
 }
 std::vector<CSettingField<CQuoteTool::Settings>> CQuoteTool::SettingFields() { return {}; }
 std::vector<std::string> CQuoteTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CQuoteTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CQuoteTool::Readouts() { return {}; }
 
 CResult CQuoteTool::Check(Input& input, const Settings& /*settings*/) {
   if (!TakeHost(input.host)) return CResult::Failed(0);
@@ -89,7 +89,7 @@ std::vector<CSettingField<CDaytimeTool::Settings>> CDaytimeTool::SettingFields()
            &Settings::socketType}};
 }
 std::vector<std::string> CDaytimeTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CDaytimeTool::Readouts() {
+std::vector<CReadoutDeclaration> CDaytimeTool::Readouts() {
   return {{kDaytimeDisplay, "5017.1033", "1033", "", EReadoutColor::kGreen}};
 }
 
@@ -159,7 +159,7 @@ std::vector<CSettingField<CCharGenTool::Settings>> CCharGenTool::SettingFields()
            &Settings::seconds}};
 }
 std::vector<std::string> CCharGenTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CCharGenTool::Readouts() {
+std::vector<CReadoutDeclaration> CCharGenTool::Readouts() {
   return {{kCharGenTotal, "190.1079", "1030", FormatCharGenTotal(0), EReadoutColor::kDefault},
           {kCharGenTime, "190.1080", "1031", "0.0 sec", EReadoutColor::kDefault},
           {kCharGenAverage, "190.1063", "1032", FormatBitsPerSecond(0), EReadoutColor::kDefault},
@@ -225,8 +225,9 @@ CResult CCharGenTool::Run(const Input& input, const Settings& settings, Services
 std::string CCharGenTool::Report(const Input& input, const Settings& /*settings*/,
                                  const CRunOutput& output) {
   const auto readout = [&output](const char* name) {
-    for (const CReadoutSpec& spec : Readouts()) {
-      if (spec.name == std::string_view(name)) return output.Readout(name, spec.initialText);
+    for (const CReadoutDeclaration& declared : Readouts()) {
+      if (declared.name == std::string_view(name))
+        return output.Readout(name, declared.initialText);
     }
     return std::string();
   };

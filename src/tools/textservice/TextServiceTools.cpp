@@ -52,7 +52,7 @@ std::vector<CSettingField<CFingerTool::Settings>> CFingerTool::SettingFields() {
   return TimeoutSetting<Settings>();
 }
 std::vector<std::string> CFingerTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CFingerTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CFingerTool::Readouts() { return {}; }
 
 CResult CFingerTool::Check(Input& input, const Settings& /*settings*/) {
   TakeParts(input, SplitFingerQuery(input.query, input.user));
@@ -93,7 +93,7 @@ std::vector<CSettingField<CWhoisTool::Settings>> CWhoisTool::SettingFields() {
   return TimeoutSetting<Settings>();
 }
 std::vector<std::string> CWhoisTool::Columns() { return {}; }
-std::vector<CReadoutSpec> CWhoisTool::Readouts() { return {}; }
+std::vector<CReadoutDeclaration> CWhoisTool::Readouts() { return {}; }
 
 CResult CWhoisTool::Check(Input& input, const Settings& /*settings*/) {
   TakeParts(input, SplitWhoisQuery(input.query, input.user));

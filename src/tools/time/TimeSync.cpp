@@ -124,7 +124,7 @@ std::vector<CSettingField<CTimeSyncTool::Settings>> CTimeSyncTool::SettingFields
 
 std::vector<std::string> CTimeSyncTool::Columns() { return {}; }
 
-std::vector<CReadoutSpec> CTimeSyncTool::Readouts() {
+std::vector<CReadoutDeclaration> CTimeSyncTool::Readouts() {
   return {{kSystemReadout, "5006.1077", "1005", "", EReadoutColor::kYellow},
           {kServerReadout, "5006.1076", "1004", "", EReadoutColor::kGreen},
           {kDifferenceReadout, "5006.1078", "1006", "", EReadoutColor::kRed}};
@@ -166,7 +166,7 @@ std::string CTimeSyncTool::Report(const Input& input, const Settings& /*settings
                                   const CRunOutput& output) {
   std::string report = LoadString(ids::kCaptionTimeSync) + "\r\n";
   report += UiText("5006.1066") + " " + input.server + "\r\n";
-  for (const CReadoutSpec& readout : Readouts()) {
+  for (const CReadoutDeclaration& readout : Readouts()) {
     report +=
         UiText(readout.labelKey) + " " + output.Readout(readout.name, readout.initialText) + "\r\n";
   }

@@ -53,10 +53,10 @@ QGroupBox* MakeGroup(QWidget* page, const char* key, const QList<QWidget*>& widg
   return group;
 }
 
-bool StoredFlag(const CSettingSpec* spec) {
-  quint32 value = spec->defaultValue;
+bool StoredFlag(const CSettingDeclaration* declared) {
+  quint32 value = declared->defaultValue;
   ReadProfileValue(QString::fromLatin1(CEchoTool::kIdentity.section),
-                   QString::fromLatin1(spec->name), value);
+                   QString::fromLatin1(declared->name), value);
   return value != 0;
 }
 
