@@ -101,17 +101,15 @@ bool COXHistoryCombo::SaveHistory(const QString& valueName, const QString& compa
   if (addCurrent) AddNewItemToHistory();
 
   const QString joined = Entries().join(kSeparator);
-  KeepDamagedSettingsCopy(companyName, applicationName);
-  QSettings settings(companyName, applicationName);
-  settings.beginGroup(HistoryGroup());
-  if (joined.isEmpty())
-    settings.remove(valueName);
-  else
-    settings.setValue(valueName, joined);
-  settings.endGroup();
-  settings.sync();
-  // A corrupt file reports FormatError yet is rewritten; only an access error loses the list.
-  return settings.status() != QSettings::AccessError;
+  return ChangeSettings(companyName, applicationName, [&](QSettings& settings) {
+    settings.beginGroup(HistoryGroup());
+    if (joined.isEmpty()) {
+      settings.remove(valueName);
+    } else {
+      settings.setValue(valueName, joined);
+    }
+    settings.endGroup();
+  });
 }
 
 bool COXHistoryCombo::LoadHistory(const QString& valueName, const QString& company,

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -33,18 +34,6 @@ std::optional<QVariant> ReadValue(QAnyStringView section, QAnyStringView name) {
   QVariant value = settings.value(name);
   if (!value.isValid()) return std::nullopt;
   return value;
-}
-
-bool WriteValue(QAnyStringView section, QAnyStringView name, const QVariant& value) {
-  KeepDamagedProfileCopy();
-  QSettings settings(Root().organisation, Root().application);
-  settings.beginGroup(section);
-  settings.setValue(name, value);
-  settings.endGroup();
-  settings.sync();
-  // A corrupt file reports FormatError yet is rewritten with what could be read, so only an
-  // access error means the value was lost.
-  return settings.status() != QSettings::AccessError;
 }
 
 // What the last look at a settings file found; while its size and time stay, the answer holds.
@@ -123,9 +112,42 @@ QString KeepDamagedSettingsCopy(const QString& organisation, const QString& appl
   return checked.copy;
 }
 
+bool ChangeSettings(const QString& organisation, const QString& application,
+                    const std::function<void(QSettings&)>& change) {
+  KeepDamagedSettingsCopy(organisation, application);
+  QSettings settings(organisation, application);
+  change(settings);
+  settings.sync();
+  // The file as this write left it is Qt's clean rewrite: the next write need not read it
+  // again to know it is sound.
+  const QFileInfo written(settings.fileName());
+  {
+    const QMutexLocker lock(&g_checkedMutex);
+    CCheckedFile& checked = g_checkedFiles[settings.fileName()];
+    checked.size = written.size();
+    checked.modified = written.lastModified();
+    checked.copy.clear();
+  }
+  // A corrupt file reports FormatError yet is rewritten with what could be read, so only an
+  // access error means the change was lost.
+  return settings.status() != QSettings::AccessError;
+}
+
 QString KeepDamagedProfileCopy() {
   return KeepDamagedSettingsCopy(Root().organisation, Root().application);
 }
+
+namespace {
+
+bool WriteValue(QAnyStringView section, QAnyStringView name, const QVariant& value) {
+  return ChangeSettings(Root().organisation, Root().application, [&](QSettings& settings) {
+    settings.beginGroup(section);
+    settings.setValue(name, value);
+    settings.endGroup();
+  });
+}
+
+}  // namespace
 
 void SetProfileRoot(const QString& organisation, const QString& application) {
   Root() = {organisation, application};

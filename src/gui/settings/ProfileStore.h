@@ -8,6 +8,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
+class QSettings;
+
 // Names the settings file for the whole process; set once, before any window exists.
 // Until then it is "Haldrick Software" / "Morvane".
 void SetProfileRoot(const QString& organisation, const QString& application);
@@ -35,3 +39,8 @@ bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QByteA
 QString KeepDamagedSettingsCopy(const QString& organisation, const QString& application);
 // The same for the settings file named by SetProfileRoot.
 QString KeepDamagedProfileCopy();
+
+// Every write of the settings tree: keeps a damaged file first, applies `change` and writes
+// the file. False only when the file cannot be written.
+bool ChangeSettings(const QString& organisation, const QString& application,
+                    const std::function<void(QSettings&)>& change);
