@@ -6,12 +6,25 @@
 
 #include "core/TextHelpers.h"
 
+std::string OptionSpelling(const COption& option) {
+  const std::string shortForm =
+      option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string();
+  return shortForm + "--" + option.name;
+}
+
 bool CCommandArgs::Parse(const std::vector<std::string>& args, const std::vector<COption>& options,
                          std::string& error) {
   const std::vector<COption>& all = options;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
+    // A declared one-letter option stands for its long form; any other "-x" is an operand,
+    // as it always was.
+    if (!optionsEnded && arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
+      for (const auto& candidate : all) {
+        if (candidate.shortName == arg[1]) arg = "--" + candidate.name;
+      }
+    }
     if (optionsEnded || arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
       if (arg == "--") {
         optionsEnded = true;

@@ -15,7 +15,11 @@ struct COption {
   std::string name;       // without the leading "--"
   std::string valueName;  // empty for a flag
   std::string help;
+  char shortName = 0;  // "-4" for '4'; 0 when the option has no one-letter form
 };
+
+// "-4, --ipv4", or "--name" for an option without a one-letter form.
+std::string OptionSpelling(const COption& option);
 
 class CCommandArgs {
  public:

@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <optional>
 
 #include "CliCommon.h"
+#include "CommandOptions.h"
 #include "InterruptStops.h"
 #include "core/Json.h"
 #include "core/StopSignal.h"
@@ -14,24 +16,6 @@
 #include "core/TextHelpers.h"
 
 namespace {
-
-const COption kCrLfOption{"crlf", "", "keep CR LF line ends in the report"};
-const COption kJsonOption{"json", "",
-                          "print one JSON document: inputs, settings, rows, read-outs, messages "
-                          "and the report"};
-const COption kForceOption{"force", "",
-                           "go on where the window would ask first (a scan of more than 65536 "
-                           "addresses)"};
-const COption kHelpOption{"help", "", "show this help"};
-
-bool IsOperand(const CInputDeclaration& input) {
-  return input.cliOption == nullptr && !input.derived;
-}
-
-// The option of an input given as an option: "user", or "password-stdin" for a secret.
-std::string InputOption(const CInputDeclaration& input) {
-  return std::string(input.cliOption) + (input.fromStdin ? "-stdin" : "");
-}
 
 // The first line of standard input without its line end: a secret never stands in the
 // arguments, which every user of the machine can read.
@@ -43,49 +27,6 @@ std::string ReadStdinLine() {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
-
-std::vector<COption> Options(const CToolDescriptor& tool) {
-  std::vector<COption> options;
-  for (const CInputDeclaration& input : tool.inputs) {
-    if (input.cliOption == nullptr) continue;
-    if (input.fromStdin) {
-      options.push_back({InputOption(input), "",
-                         std::string("read ") + input.name +
-                             " from the first line of standard input: " + input.help});
-    } else {
-      options.push_back({input.cliOption, input.name, input.help});
-    }
-  }
-  for (const CSettingDeclaration& setting : tool.settings) {
-    const std::string option = CliOptionOf(setting);
-    if (option.empty()) continue;
-    std::string help = setting.help;
-    if (setting.kind == ESettingKind::kNumber) {
-      help += ", " + std::to_string(setting.minimum) + ".." + std::to_string(setting.maximum) +
-              " (default " + std::to_string(setting.defaultValue) + ")";
-    }
-    options.push_back({option, IsFlagOption(setting) ? "" : setting.valueName, help});
-  }
-  options.push_back(kCrLfOption);
-  options.push_back(kJsonOption);
-  options.push_back(kForceOption);
-  options.push_back(kHelpOption);
-  return options;
-}
-
-// The operands' names; in the synopsis, those the tool can do without in brackets.
-std::string Operands(const CToolDescriptor& tool, bool bracketOptional = false) {
-  std::string operands;
-  for (const CInputDeclaration& input : tool.inputs) {
-    if (!IsOperand(input)) continue;
-    const bool bracketed = bracketOptional && !input.required;
-    const std::string name = bracketed ? "[" + std::string(input.name) + "]" : input.name;
-    operands += (operands.empty() ? "" : " ") + name;
-  }
-  return operands;
-}
-
-std::string Synopsis(const CToolDescriptor& tool) { return "[options] " + Operands(tool, true); }
 
 int UsageError(const CToolDescriptor& tool, const std::string& error) {
   std::fprintf(stderr, "morvane-cli %s: %s\n", tool.identity.cliName, error.c_str());
@@ -108,11 +49,13 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
     const CSettingDeclaration& setting = tool.settings[i];
     const std::string option = CliOptionOf(setting);
     if (option.empty() || !args.Has(option)) continue;
-    if (setting.optionClearsSetting != nullptr) {
-      for (size_t other = 0; other < tool.settings.size(); ++other) {
-        if (std::string_view(tool.settings[other].name) == setting.optionClearsSetting) {
-          values[other] = 0;
-        }
+    for (size_t other = 0; other < tool.settings.size(); ++other) {
+      const std::string_view otherName = tool.settings[other].name;
+      if (setting.optionClearsSetting != nullptr && otherName == setting.optionClearsSetting) {
+        values[other] = 0;
+      }
+      if (setting.optionSetsSetting != nullptr && otherName == setting.optionSetsSetting) {
+        values[other] = 1;
       }
     }
     if (IsFlagOption(setting)) {
@@ -146,10 +89,11 @@ class CCommandListener final : public CRecordingListener {
 
   void OnRow(const std::vector<std::string>& cells) override {
     CRecordingListener::OnRow(cells);
-    if (!m_live) return;
-    std::string line;
-    for (const auto& cell : cells) line += cell + "\t";
-    WriteOut(line + LineEnd());
+    ShowRow(cells);
+  }
+  void OnSecondListRow(const std::vector<std::string>& cells) override {
+    CRecordingListener::OnSecondListRow(cells);
+    ShowRow(cells);
   }
   void OnText(const std::string& text) override {
     CRecordingListener::OnText(text);
@@ -187,6 +131,12 @@ class CCommandListener final : public CRecordingListener {
 
  private:
   const char* LineEnd() const { return m_crlf ? "\r\n" : "\n"; }
+  void ShowRow(const std::vector<std::string>& cells) {
+    if (!m_live) return;
+    std::string line;
+    for (const auto& cell : cells) line += cell + "\t";
+    WriteOut(line + LineEnd());
+  }
 
   const CToolDescriptor& m_tool;
   bool m_live;
@@ -207,6 +157,22 @@ const char* StatusName(EStatus status) {
   return "failed";
 }
 
+// A list's rows as a JSON array of objects keyed by the column headings.
+std::string JsonRows(const std::vector<std::string>& columns,
+                     const std::deque<std::vector<std::string>>& rows) {
+  std::string json = "[";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    json += r > 0 ? ",{" : "{";
+    const auto& cells = rows[r];
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const std::string column = c < columns.size() ? columns[c] : std::to_string(c);
+      json += (c > 0 ? "," : "") + JsonString(TrimBlanks(column)) + ":" + JsonString(cells[c]);
+    }
+    json += "}";
+  }
+  return json + "]";
+}
+
 std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs,
                          const CSettingValues& settings, const CRunOutput& output,
                          const CResult& result, const std::string& report) {
@@ -222,17 +188,11 @@ std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs
     json +=
         (i > 0 ? "," : "") + JsonString(tool.settings[i].name) + ":" + std::to_string(settings[i]);
   }
-  json += "},\"rows\":[";
-  for (size_t r = 0; r < output.rows.size(); ++r) {
-    json += r > 0 ? ",{" : "{";
-    const auto& cells = output.rows[r];
-    for (size_t c = 0; c < cells.size(); ++c) {
-      const std::string column = c < tool.columns.size() ? tool.columns[c] : std::to_string(c);
-      json += (c > 0 ? "," : "") + JsonString(TrimBlanks(column)) + ":" + JsonString(cells[c]);
-    }
-    json += "}";
+  json += "},\"rows\":" + JsonRows(tool.columns, output.rows);
+  if (!tool.secondListColumns.empty()) {
+    json += ",\"secondListRows\":" + JsonRows(tool.secondListColumns, output.secondListRows);
   }
-  json += "],\"rowsDropped\":" + std::to_string(output.rowsDropped) + ",\"readouts\":{";
+  json += ",\"rowsDropped\":" + std::to_string(output.rowsDropped) + ",\"readouts\":{";
   for (size_t i = 0; i < output.readouts.size(); ++i) {
     json += (i > 0 ? "," : "") + JsonString(output.readouts[i].name) + ":" +
             JsonString(output.readouts[i].text);
@@ -264,8 +224,8 @@ void PrintToolHelp(const CToolDescriptor& tool) {
     line(input.name, input.help);
   }
   std::printf("\noptions:\n");
-  for (const COption& option : Options(tool)) {
-    line("--" + option.name + (option.valueName.empty() ? "" : " " + option.valueName),
+  for (const COption& option : ToolOptions(tool)) {
+    line(OptionSpelling(option) + (option.valueName.empty() ? "" : " " + option.valueName),
          option.help);
   }
 }
@@ -273,7 +233,7 @@ void PrintToolHelp(const CToolDescriptor& tool) {
 int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& arguments) {
   CCommandArgs args;
   std::string error;
-  if (!args.Parse(arguments, Options(tool), error)) return UsageError(tool, error);
+  if (!args.Parse(arguments, ToolOptions(tool), error)) return UsageError(tool, error);
   if (args.Has(kHelpOption.name)) {
     PrintToolHelp(tool);
     return kExitOk;

@@ -9,6 +9,7 @@
 
 #include "CliCommon.h"
 #include "ToolCommand.h"
+#include "core/BuildInfo.h"
 #include "core/OpenFileLimit.h"
 #include "tools/ToolRegistry.h"
 
@@ -20,7 +21,10 @@ void PrintUsage(FILE* out) {
     if (entry.tool == nullptr) continue;
     std::fprintf(out, "  %-12s %s\n", entry.tool->identity.cliName, entry.tool->identity.summary);
   }
-  std::fputs("\nmorvane-cli TOOL --help lists a tool's options.\n", out);
+  std::fputs(
+      "\nmorvane-cli TOOL --help lists a tool's options; morvane-cli --version prints the "
+      "version.\n",
+      out);
 }
 
 }  // namespace
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h") {
     PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::printf("morvane-cli %s\n", kMorvaneVersion);
     return kExitOk;
   }
   const CToolDescriptor* tool = FindTool(name);

@@ -1,8 +1,8 @@
 #pragma once
 // Bounded reads over received bytes, shared by every parser of outside input: binary
-// protocols read big-endian fields, text protocols and /proc files read lines. Every read
-// checks the length first, and a failed read leaves the reader where it was, so a parser can
-// try one form and fall back to another.
+// protocols read big-endian fields, stored archives little-endian ones, text protocols and
+// /proc files read lines. Every read checks the length first, and a failed read leaves the
+// reader where it was, so a parser can try one form and fall back to another.
 
 #include <algorithm>
 #include <cstddef>
@@ -53,6 +53,24 @@ class CByteReader {
     if (!bytes) return false;
     value = 0;
     for (const uint8_t b : *bytes) value = value << 8 | b;
+    return true;
+  }
+
+  // Little-endian fields, for formats written by little-endian machines (archives).
+  bool U16Le(uint16_t& value) {
+    uint32_t wide = 0;
+    if (!NumberLe(2, wide)) return false;
+    value = static_cast<uint16_t>(wide);
+    return true;
+  }
+  bool U32Le(uint32_t& value) { return NumberLe(4, value); }
+  // A little-endian number of 1 to 4 octets; other widths fail.
+  bool NumberLe(size_t octets, uint32_t& value) {
+    if (octets < 1 || octets > 4) return false;
+    const auto bytes = Take(octets);
+    if (!bytes) return false;
+    value = 0;
+    for (size_t i = octets; i-- > 0;) value = value << 8 | (*bytes)[i];
     return true;
   }
 

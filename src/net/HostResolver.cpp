@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,15 +20,18 @@
 
 namespace {
 
-std::optional<in_addr> LookUp(const std::string& host) {
+// The first address of `family` that getaddrinfo gives for `host`, as TSocketAddress.
+template <class TSocketAddress>
+std::optional<TSocketAddress> LookUp(const std::string& host, int family) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* result = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
     return std::nullopt;
   }
-  const in_addr address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+  TSocketAddress address{};
+  if (result->ai_addrlen >= sizeof address) std::memcpy(&address, result->ai_addr, sizeof address);
   freeaddrinfo(result);
   return address;
 }
@@ -121,7 +125,23 @@ std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSigna
   in_addr address{};
   if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
   auto found = std::make_shared<std::optional<in_addr>>();
-  if (!RunInterruptibly([found, host] { *found = LookUp(host); }, stop)) return std::nullopt;
+  auto work = [found, host] {
+    if (const auto socketAddress = LookUp<sockaddr_in>(host, AF_INET)) {
+      *found = socketAddress->sin_addr;
+    }
+  };
+  if (!RunInterruptibly(work, stop)) return std::nullopt;
+  return *found;
+}
+
+std::optional<in6_addr> ResolveHostIPv6(const std::string& host, const CStopSignal* stop) {
+  auto found = std::make_shared<std::optional<in6_addr>>();
+  auto work = [found, host] {
+    if (const auto socketAddress = LookUp<sockaddr_in6>(host, AF_INET6)) {
+      *found = socketAddress->sin6_addr;
+    }
+  };
+  if (!RunInterruptibly(work, stop)) return std::nullopt;
   return *found;
 }
 

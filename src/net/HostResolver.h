@@ -1,5 +1,5 @@
 #pragma once
-// Name to IPv4 address, in a way a stop can interrupt.
+// Name to IPv4 or IPv6 address, in a way a stop can interrupt.
 
 #include <netinet/in.h>
 
@@ -12,6 +12,10 @@ class CStopSignal;
 // The first IPv4 address of `host` (a dotted quad is taken as it is, without a lookup).
 // nullopt when the name does not resolve or the stop came first.
 std::optional<in_addr> ResolveHostIPv4(const std::string& host, const CStopSignal* stop);
+
+// The first IPv6 address of the name `host` (AAAA records, or the hosts file); nullopt when
+// it has none or the stop came first.
+std::optional<in6_addr> ResolveHostIPv6(const std::string& host, const CStopSignal* stop);
 
 // Runs `work`, a blocking call that cannot be interrupted (a platform lookup), on the lookup
 // pool and waits for it or for `stop`. True once it has finished, its effects visible to the

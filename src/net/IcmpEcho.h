@@ -1,8 +1,9 @@
 #pragma once
-// ICMP echo: one request, one reply (or none within the time-out) per SendEcho.
-// A datagram ICMP socket is used where net.ipv4.ping_group_range admits the user, a raw
-// socket otherwise (filtered in the kernel to our identifier, so that the host's other ICMP
-// traffic cannot crowd out our replies). A router's time-exceeded or unreachable answer to a
+// ICMP and ICMPv6 echo: one request, one reply (or none within the time-out) per SendEcho.
+// A datagram ICMP socket is used where net.ipv4.ping_group_range admits the user (it rules
+// ICMPv6 datagram sockets too), a raw socket otherwise (filtered in the kernel, IPv4 to our
+// identifier and IPv6 to the answer types, so that the host's other ICMP traffic cannot
+// crowd out our replies). A router's time-exceeded or unreachable answer to a
 // request counts as a reply carrying the router's address and its type (the tools decide
 // what it means); only answers to this object's own requests count.
 
@@ -12,12 +13,16 @@
 #include <memory>
 #include <string>
 
+#include "IpAddress.h"
+
 class CStopSignal;
 
 struct CEchoReply {
-  in_addr address{};         // who answered: the destination or a router on the way
+  CIpAddress address;        // who answered: the destination or a router on the way
   uint32_t roundTripMs = 0;  // milliseconds from sending to the answer
-  uint8_t icmpType = 0;      // 0 echo reply, 3 unreachable, 11 time exceeded
+  // 0 echo reply, 3 unreachable, 11 time exceeded; ICMPv6 answers as the ICMP type of the
+  // same meaning, with their own codes.
+  uint8_t icmpType = 0;
   uint8_t icmpCode = 0;
 };
 
@@ -27,14 +32,16 @@ enum class EIcmpSocketKind { Automatic, Datagram, Raw };
 class IIcmpEcho {
  public:
   virtual ~IIcmpEcho() = default;
-  // 1 when a socket was obtained, else 0 (OpenFailureText says why).
-  virtual int Open() = 0;
+  // 1 when a socket of `family` (AF_INET or AF_INET6) was obtained, else 0
+  // (OpenFailureText says why).
+  virtual int Open(sa_family_t family) = 0;
   // Any thread: closes the socket; a SendEcho waiting on it returns 0 at once. 0 when none
   // was open.
   virtual int Close() = 0;
-  // Sends `size` bytes of `data` to `destination` with time to live `ttl` and waits up to
-  // `timeoutMs` for the answer. 1 with `reply` filled when one came, else 0.
-  virtual int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl,
+  // Sends `size` bytes of `data` to `destination`, of the family opened, with time to live
+  // (hop limit) `ttl` and waits up to `timeoutMs` for the answer. 1 with `reply` filled when
+  // one came, else 0.
+  virtual int SendEcho(const CIpAddress& destination, const void* data, uint16_t size, uint8_t ttl,
                        CEchoReply& reply, uint32_t timeoutMs) = 0;
   // After a failed Open: the reason and how to allow ICMP sockets, for the user.
   virtual std::string OpenFailureText() const = 0;
@@ -49,9 +56,9 @@ class CIcmpEcho final : public IIcmpEcho {
   CIcmpEcho(const CIcmpEcho&) = delete;
   CIcmpEcho& operator=(const CIcmpEcho&) = delete;
 
-  int Open() override;
+  int Open(sa_family_t family) override;
   int Close() override;
-  int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl, CEchoReply& reply,
+  int SendEcho(const CIpAddress& destination, const void* data, uint16_t size, uint8_t ttl, CEchoReply& reply,
                uint32_t timeoutMs) override;
   std::string OpenFailureText() const override;
 

@@ -10,7 +10,9 @@ namespace icmp {
 namespace {
 
 constexpr uint8_t kProtocolIcmp = 1;
+constexpr uint8_t kProtocolIcmp6 = 58;
 constexpr size_t kMinIpHeader = 20;
+constexpr size_t kIp6Header = 40;
 
 struct CIpHeader {
   uint8_t protocol = 0;
@@ -34,6 +36,29 @@ std::optional<CIpHeader> ReadIpHeader(CByteReader& reader) {
   return ip;
 }
 
+// An echo header of type `type`, code 0, with `id` and `sequence`.
+bool IsEchoHeader(std::span<const uint8_t> bytes, uint8_t type, uint16_t id, uint16_t sequence) {
+  CByteReader reader(bytes);
+  uint8_t quotedType = 0, code = 0;
+  uint16_t checksum = 0, quotedId = 0, quotedSequence = 0;
+  return reader.U8(quotedType) && reader.U8(code) && reader.U16(checksum) &&
+         reader.U16(quotedId) && reader.U16(quotedSequence) && quotedType == type && code == 0 &&
+         quotedId == id && quotedSequence == sequence;
+}
+
+// Type, code, checksum 0, identifier, sequence, payload.
+std::vector<uint8_t> EchoMessage(uint8_t type, uint16_t id, uint16_t sequence,
+                                 std::span<const uint8_t> payload) {
+  std::vector<uint8_t> packet(kHeaderSize + payload.size());
+  packet[0] = type;
+  packet[4] = static_cast<uint8_t>(id >> 8);
+  packet[5] = static_cast<uint8_t>(id);
+  packet[6] = static_cast<uint8_t>(sequence >> 8);
+  packet[7] = static_cast<uint8_t>(sequence);
+  if (!payload.empty()) std::memcpy(packet.data() + kHeaderSize, payload.data(), payload.size());
+  return packet;
+}
+
 }  // namespace
 
 uint16_t InternetChecksum(std::span<const uint8_t> bytes) {
@@ -47,14 +72,8 @@ uint16_t InternetChecksum(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> BuildEchoRequest(uint16_t id, uint16_t sequence,
                                       std::span<const uint8_t> payload) {
-  std::vector<uint8_t> packet(kHeaderSize + payload.size());
-  packet[0] = kEchoRequest;
-  packet[1] = 0;  // code; bytes 2-3, the checksum, stay 0 while it is computed
-  packet[4] = static_cast<uint8_t>(id >> 8);
-  packet[5] = static_cast<uint8_t>(id);
-  packet[6] = static_cast<uint8_t>(sequence >> 8);
-  packet[7] = static_cast<uint8_t>(sequence);
-  if (!payload.empty()) std::memcpy(packet.data() + kHeaderSize, payload.data(), payload.size());
+  // Bytes 2-3, the checksum, stay 0 while it is computed.
+  std::vector<uint8_t> packet = EchoMessage(kEchoRequest, id, sequence, payload);
   const uint16_t checksum = InternetChecksum(packet);
   packet[2] = static_cast<uint8_t>(checksum >> 8);
   packet[3] = static_cast<uint8_t>(checksum);
@@ -62,12 +81,55 @@ std::vector<uint8_t> BuildEchoRequest(uint16_t id, uint16_t sequence,
 }
 
 bool IsOurEchoRequest(std::span<const uint8_t> bytes, uint16_t id, uint16_t sequence) {
-  CByteReader reader(bytes);
-  uint8_t type = 0, code = 0;
-  uint16_t checksum = 0, quotedId = 0, quotedSequence = 0;
-  return reader.U8(type) && reader.U8(code) && reader.U16(checksum) && reader.U16(quotedId) &&
-         reader.U16(quotedSequence) && type == kEchoRequest && code == 0 && quotedId == id &&
-         quotedSequence == sequence;
+  return IsEchoHeader(bytes, kEchoRequest, id, sequence);
+}
+
+std::vector<uint8_t> BuildEcho6Request(uint16_t id, uint16_t sequence,
+                                       std::span<const uint8_t> payload) {
+  return EchoMessage(kEchoRequest6, id, sequence, payload);
+}
+
+bool IsOurEcho6Request(std::span<const uint8_t> bytes, uint16_t id, uint16_t sequence) {
+  return IsEchoHeader(bytes, kEchoRequest6, id, sequence);
+}
+
+std::optional<CIcmpAnswer> MatchIcmp6Message(std::span<const uint8_t> message, uint16_t id,
+                                             uint16_t sequence) {
+  CByteReader reader(message);
+  CIcmpAnswer answer;
+  uint16_t checksum = 0;
+  if (!reader.U8(answer.type) || !reader.U8(answer.code) || !reader.U16(checksum)) {
+    return std::nullopt;
+  }
+  if (answer.type == kEchoReply6) {
+    uint16_t replyId = 0, replySequence = 0;
+    if (reader.U16(replyId) && reader.U16(replySequence) && replyId == id &&
+        replySequence == sequence) {
+      return answer;
+    }
+    return std::nullopt;
+  }
+  if (answer.type != kUnreachable6 && answer.type != kTimeExceeded6) return std::nullopt;
+  // 4 bytes unused, then as much of the failed packet as fits: its IPv6 header (version 6,
+  // next header at offset 6) and our request's header.
+  if (!reader.Skip(4)) return std::nullopt;
+  const auto header = reader.Take(kIp6Header);
+  if (!header || (*header)[0] >> 4 != 6 || (*header)[6] != kProtocolIcmp6) return std::nullopt;
+  if (!IsOurEcho6Request(reader.Rest(), id, sequence)) return std::nullopt;
+  return answer;
+}
+
+uint8_t AsIcmpType(uint8_t icmp6Type) {
+  switch (icmp6Type) {
+    case kEchoReply6:
+      return kEchoReply;
+    case kUnreachable6:
+      return kUnreachable;
+    case kTimeExceeded6:
+      return kTimeExceeded;
+    default:
+      return icmp6Type;
+  }
 }
 
 std::optional<CIcmpAnswer> MatchIcmpMessage(std::span<const uint8_t> message, uint16_t id,
@@ -108,7 +170,8 @@ std::vector<sock_filter> RawSocketFilter(uint16_t id) {
 
   std::vector<sock_filter> program;
   // Marks where a branch target begins (checked in debug builds).
-  const auto label = [&program]([[maybe_unused]] size_t at) { assert(program.size() == at); };
+  // A default capture: with asserts compiled out the body uses nothing.
+  const auto label = [&]([[maybe_unused]] size_t at) { assert(program.size() == at); };
   const auto statement = [&program](uint16_t code, uint32_t k) {
     program.push_back({code, 0, 0, k});
   };

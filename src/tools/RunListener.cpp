@@ -26,3 +26,8 @@ void CRecordingListener::OnRow(const std::vector<std::string>& cells) {
     ++m_output.rowsDropped;
   }
 }
+
+void CRecordingListener::OnSecondListRow(const std::vector<std::string>& cells) {
+  m_output.secondListRows.push_back(cells);
+  if (m_output.secondListRows.size() > kMaxListRows) m_output.secondListRows.pop_front();
+}

@@ -15,6 +15,10 @@ class IRunListener {
   virtual ~IRunListener() = default;
   // A new row of the result list, every column's text.
   virtual void OnRow(const std::vector<std::string>& cells) = 0;
+  // A new row of the second result list, of a tool that declares one (SecondListColumns).
+  virtual void OnSecondListRow(const std::vector<std::string>& cells) = 0;
+  // Empties the result list (a poll that replaces the previous one's rows).
+  virtual void OnClearList() = 0;
   // Text to append to the result text, as it arrives (CR LF line ends).
   virtual void OnText(const std::string& text) = 0;
   // The read-out `name` now shows `text` in `color`.
@@ -42,6 +46,7 @@ inline constexpr size_t kMaxListRows = 65536;
 struct CRunOutput {
   std::deque<std::vector<std::string>> rows;  // the latest kMaxListRows
   uint64_t rowsDropped = 0;                   // earlier rows no longer kept
+  std::deque<std::vector<std::string>> secondListRows;  // the latest kMaxListRows
   std::string text;
   std::vector<CReadout> readouts;  // in the order first reported
   std::string status;
@@ -49,13 +54,18 @@ struct CRunOutput {
 
   // The text of read-out `name`, or `fallback` when it was never reported.
   const std::string& Readout(const std::string& name, const std::string& fallback) const;
-  bool HasOutput() const { return !rows.empty() || !text.empty(); }
+  bool HasOutput() const { return !rows.empty() || !secondListRows.empty() || !text.empty(); }
 };
 
 // Keeps what a run reports in a CRunOutput.
 class CRecordingListener : public IRunListener {
  public:
   void OnRow(const std::vector<std::string>& cells) override;
+  void OnSecondListRow(const std::vector<std::string>& cells) override;
+  void OnClearList() override {
+    m_output.rows.clear();
+    m_output.rowsDropped = 0;
+  }
   void OnText(const std::string& text) override { m_output.text += text; }
   void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override;
   void OnStatus(const std::string& text) override { m_output.status = text; }

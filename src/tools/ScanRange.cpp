@@ -52,8 +52,10 @@ std::optional<in_addr> Resolve(IHostNames& names, const std::string& host, const
   return address;
 }
 
-std::string NameCell(IHostNames& names, in_addr address, const CStopSignal& stop) {
-  return names.NameOf(address, &stop).value_or(LoadString(ids::kNameUnknown));
+std::string NameCell(IHostNames& names, const CIpAddress& address, const CStopSignal& stop) {
+  const std::optional<std::string> name =
+      address.IsV6() ? names.NameOf6(address.v6, &stop) : names.NameOf(address.v4, &stop);
+  return name.value_or(LoadString(ids::kNameUnknown));
 }
 
 CResult CheckScanHosts(std::string& start, std::string& end) {

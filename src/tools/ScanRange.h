@@ -10,6 +10,7 @@
 
 #include "core/AddressRange.h"
 #include "core/Result.h"
+#include "net/IpAddress.h"
 #include "tools/ToolDefinition.h"
 
 class CStopSignal;
@@ -29,8 +30,8 @@ CResult Ended(const CStopSignal& stop);
 // the lookup short.
 std::optional<in_addr> Resolve(IHostNames& names, const std::string& host, const CStopSignal& stop,
                                CResult& failure);
-// The name of `address`, or "알 수 없음" when the reverse lookup fails.
-std::string NameCell(IHostNames& names, in_addr address, const CStopSignal& stop);
+// The name of `address`, IPv4 or IPv6, or "알 수 없음" when the reverse lookup fails.
+std::string NameCell(IHostNames& names, const CIpAddress& address, const CStopSignal& stop);
 
 // The start and end host of a port, service or name scan, normalised: 106 when a host
 // cannot be normalised, 103 when it comes to nothing (detail "START" or "END"); an empty

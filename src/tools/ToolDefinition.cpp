@@ -35,10 +35,16 @@ std::string CliOptionOf(const CSettingDeclaration& declared) {
   return declared.option != nullptr ? std::string(declared.option) : OptionName(declared.name);
 }
 
-std::optional<uint32_t> ParseSocketTypeOption(std::string_view text) {
+std::optional<uint32_t> ParseOptionWord(std::string_view text,
+                                        std::initializer_list<COptionWord> words) {
   std::string word(text);
   for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (word == "tcp") return kSocketTypeStream;
-  if (word == "udp") return kSocketTypeDatagram;
+  for (const COptionWord& known : words) {
+    if (word == known.word) return known.value;
+  }
   return std::nullopt;
+}
+
+std::optional<uint32_t> ParseSocketTypeOption(std::string_view text) {
+  return ParseOptionWord(text, {{"tcp", kSocketTypeStream}, {"udp", kSocketTypeDatagram}});
 }

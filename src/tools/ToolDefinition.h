@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,10 +62,22 @@ enum class ESettingKind {
   kChoice,  // a row of a fixed list
 };
 
+// kBitGroup: a number whose bits are check boxes (`radios`), the first box standing for all of
+// them. kMinutesSeconds: a number of seconds shown as mm:ss, up to 59:59.
 // kNone: a setting of the command line alone; the page uses its default.
-enum class ESettingControl { kNumberField, kCheckBox, kToggleButton, kList, kRadioGroup, kNone };
+enum class ESettingControl {
+  kNumberField,
+  kCheckBox,
+  kToggleButton,
+  kList,
+  kRadioGroup,
+  kBitGroup,
+  kMinutesSeconds,
+  kNone
+};
 
 // A button of a kRadioGroup setting: the value it stands for, its control id and its text.
+// In a kBitGroup, a check box and its bits.
 struct CSettingRadio {
   uint32_t value;
   const char* controlId;
@@ -88,11 +101,16 @@ struct CSettingDeclaration {
   std::optional<uint32_t> (*parseOption)(std::string_view text) = nullptr;
   // The command line's option: nullptr gives the kebab case of `name`, "" no option at all.
   const char* option = nullptr;
+  // The option's one-letter form, "-4" for '4'; 0 for none.
+  char shortOption = 0;
   // A flag option that sets the value to 0 rather than 1 ("--udp" for "UseTCP").
   bool optionClears = false;
   // A setting the option, when given, sets to 0 ("--port" leaves the echo port behind).
   const char* optionClearsSetting = nullptr;
-  // kRadioGroup: its buttons, in the order shown; `labelKey` titles the group.
+  // A setting the option, when given, sets to 1 ("--poll" turns repeated polls on).
+  const char* optionSetsSetting = nullptr;
+  // kRadioGroup: its buttons, in the order shown; `labelKey` titles the group. kBitGroup: its
+  // check boxes, the first one for every bit.
   std::vector<CSettingRadio> radios = {};
 };
 
@@ -102,6 +120,15 @@ std::string CliOptionOf(const CSettingDeclaration& declared);
 inline bool IsFlagOption(const CSettingDeclaration& declared) {
   return declared.kind == ESettingKind::kFlag || declared.optionClears;
 }
+
+// An option's word and the stored value it stands for.
+struct COptionWord {
+  const char* word;
+  uint32_t value;
+};
+// The value of `text`, one of `words` in any case; nullopt for anything else.
+std::optional<uint32_t> ParseOptionWord(std::string_view text,
+                                        std::initializer_list<COptionWord> words);
 
 // A stored transport choice that is also the socket type: 1 stream (TCP), 2 datagram (UDP).
 inline constexpr uint32_t kSocketTypeStream = 1;
@@ -124,6 +151,7 @@ struct CToolDescriptor {
   std::vector<CInputDeclaration> inputs;
   std::vector<CSettingDeclaration> settings;
   std::vector<std::string> columns;  // result list headings; empty without a list
+  std::vector<std::string> secondListColumns;  // a second list's headings, when the tool has one
   std::vector<CReadoutDeclaration> readouts;
   // Normalises the inputs in place; Ok, or the message to show. A failure without any text
   // means there is nothing to do (the page then does nothing).
@@ -144,6 +172,12 @@ struct CToolDescriptor {
   const CSettingDeclaration* Setting(std::string_view name) const;
 };
 
+// GCC 12 instantiates every alternative's access and, for a settings struct smaller than an
+// int (one bool), warns that the int alternatives it can never take would read past it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 // Binds a declaration to a field of a tool's settings struct.
 template <class TSettings>
 struct CSettingField {
@@ -166,6 +200,9 @@ struct CSettingField {
         field);
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 template <class TInput>
 struct CInputField {
@@ -189,6 +226,8 @@ struct CInputField {
 //   static std::string UsageProblem(const std::vector<bool>& given, const Settings&);
 // and where the command line prints a line of its own after the report:
 //   static std::string CommandLineSummary(const CRunOutput&);
+// and where the page has a second result list:
+//   static std::vector<std::string> SecondListColumns();
 template <class TTool>
 class CToolTypes {
  public:
@@ -227,7 +266,10 @@ class CToolTypes {
 
   static CToolDescriptor Describe() {
     CToolDescriptor descriptor{
-        TTool::kIdentity, {}, {}, TTool::Columns(), TTool::Readouts(), {}, {}, {}, {}, {}};
+        TTool::kIdentity, {}, {}, TTool::Columns(), {}, TTool::Readouts(), {}, {}, {}, {}, {}};
+    if constexpr (requires { TTool::SecondListColumns(); }) {
+      descriptor.secondListColumns = TTool::SecondListColumns();
+    }
     for (const auto& field : TTool::Inputs()) descriptor.inputs.push_back(field.declared);
     for (const auto& field : TTool::SettingFields()) descriptor.settings.push_back(field.declared);
     descriptor.check = [](CInputValues& texts, const CSettingValues& values) {

@@ -1,5 +1,5 @@
 // libFuzzer target over the DNS response reader: every input is a received response; it is
-// reported verbose and plain, and every readable entry of every section goes through every
+// reported verbose, plain and short, and every readable entry of every section goes through every
 // RDATA reader, whatever its type, so each reader meets data of every shape.
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/dns/DnsMessage.h"
+#include "net/dns/DnsPresentation.h"
 #include "tools/dns/DnsReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FormatDnsReport(message, true).empty() || FormatDnsReport(message, false).empty()) {
     std::abort();
   }
+  FormatDnsShortAnswer(message);
 
   for (const EDnsSection section :
        {kQuestionSection, kAnswerSection, kAuthoritySection, kAdditionalSection}) {
@@ -40,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       message.ReadNull(record, a);
       message.ReadWks(record, a, n1, b);
       FormatDnsRecordData(message, record);
+      // Today's types' readers, over data of every type too.
+      for (const uint32_t type : {28u, 33u, 35u, 41u, 43u, 44u, 46u, 47u, 48u, 50u, 51u, 52u,
+                                  64u, 65u, 257u, record.type}) {
+        CDnsRecordView as = record;
+        as.type = type;
+        PresentRecordData(message, as);
+      }
+      GenericRecordData(message, record);
     }
   }
   return 0;

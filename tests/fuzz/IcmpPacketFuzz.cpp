@@ -1,6 +1,7 @@
-// libFuzzer target over the ICMP parsers: every input is read as what a raw socket receives
-// (IPv4 header, then ICMP), as what a datagram socket receives (ICMP alone) and as the quote
-// a datagram socket's error queue returns. Seeds use identifier 0x1234, sequence 7.
+// libFuzzer target over the ICMP and ICMPv6 parsers: every input is read as what a raw socket
+// receives (IPv4 header, then ICMP), as what a datagram socket receives (ICMP alone), as what
+// an ICMPv6 socket receives and as the quotes an error queue returns. Seeds use identifier
+// 0x1234, sequence 7.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto message = icmp::MatchIcmpMessage(bytes, kId, kSequence);
   if (message && (!IsAnswerType(message->type) || message->source.s_addr != 0)) std::abort();
   if (icmp::IsOurEchoRequest(bytes, kId, kSequence) && (size < icmp::kHeaderSize || data[0] != 8)) {
+    std::abort();
+  }
+
+  const auto message6 = icmp::MatchIcmp6Message(bytes, kId, kSequence);
+  if (message6 && message6->type != icmp::kEchoReply6 && message6->type != icmp::kUnreachable6 &&
+      message6->type != icmp::kTimeExceeded6) {
+    std::abort();
+  }
+  if (icmp::IsOurEcho6Request(bytes, kId, kSequence) && data[0] != icmp::kEchoRequest6) {
+    std::abort();
+  }
+  if (!icmp::IsOurEcho6Request(icmp::BuildEcho6Request(kId, kSequence, bytes), kId, kSequence)) {
     std::abort();
   }
 

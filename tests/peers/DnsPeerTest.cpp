@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,11 +26,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "CliRunner.h"
 #include "PeerEnvironment.h"
 #include "net/HostNames.h"
 #include "net/dns/DnsMessage.h"
+#include "net/dns/DnsPresentation.h"
 #include "net/dns/DnsResolver.h"
 #include "tools/dns/DnsLookup.h"
 #include "tools/dns/DnsReport.h"
@@ -284,8 +289,19 @@ TEST(DnsPeerTest, GetHostByNameAsksDnsWhenTheHostsFileHasNoLine) {
 // ---------------------------------------------------------------------------------------
 // Name servers played by the test.
 
+// The query without its EDNS record: the header and the question, ARCOUNT 0, which the
+// scripted servers answer by appending records (and the strays change).
+Bytes QuestionPart(const Bytes& query) {
+  size_t end = 12;
+  while (end < query.size() && query[end] != 0) end += size_t{query[end]} + 1;
+  end = std::min(query.size(), end + 5);  // the root label, QTYPE and QCLASS
+  Bytes question(query.begin(), query.begin() + static_cast<long>(end));
+  if (question.size() >= 12) question[10] = question[11] = 0;
+  return question;
+}
+
 // A name server on ADDRESS:53 (UDP) that keeps every query it receives and answers each with
-// the datagrams `reply` makes of it (none: it never answers).
+// the datagrams `reply` makes of its question part (none: it never answers).
 class CUdpPeer {
  public:
   using Reply = std::function<std::vector<Bytes>(const Bytes& query)>;
@@ -332,7 +348,7 @@ class CUdpPeer {
         const std::lock_guard guard(m_lock);
         m_queries.push_back(query);
       }
-      for (const Bytes& datagram : m_reply(query)) {
+      for (const Bytes& datagram : m_reply(QuestionPart(query))) {
         sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
                length);
       }
@@ -409,10 +425,12 @@ TEST(DnsPeerTest, QueryBytesAndOneResendPerTry) {
   // clang-format off
   const Bytes expected{
       0x01, 0x00,  // RD
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // one question
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,  // one question, one EDNS record
       1, '1', 1, '2', 1, '0', 3, '1', '9', '2',
       7, 'I', 'N', '-', 'A', 'D', 'D', 'R', 4, 'A', 'R', 'P', 'A', 0,
-      0x00, 0x0C, 0x00, 0x01};  // PTR, IN
+      0x00, 0x0C, 0x00, 0x01,  // PTR, IN
+      0x00, 0x00, 0x29, 0x04, 0xD0,  // OPT: root owner, 1232-byte payload
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // no extended RCODE, version 0, no DO, no options
   // clang-format on
   for (const auto& c : cases) {
     const CUdpPeer peer("127.0.0.5", CUdpPeer::Silent);
@@ -675,7 +693,7 @@ class CTcpPeer {
         Bytes query(size_t{length[0]} << 8 | length[1]);
         if (recv(connection, query.data(), query.size(), MSG_WAITALL) ==
             static_cast<ssize_t>(query.size())) {
-          const Bytes message = m_reply(query);
+          const Bytes message = m_reply(QuestionPart(query));
           Bytes framed{static_cast<uint8_t>(message.size() >> 8),
                        static_cast<uint8_t>(message.size())};
           framed.insert(framed.end(), message.begin(), message.end());
@@ -773,16 +791,260 @@ TEST(DnsPeerTest, UnusableServerSendsNothingToThePreviousOne) {
   const CFixtureFile resolvConf("resolv.conf", "nameserver 127.0.0.16\n");
   CDnsResolver resolver(resolvConf.Path(), kMissing, kShortBudget);
   ASSERT_EQ(resolver.CurrentServer(), "127.0.0.16");
-  for (const char* server : {"no-such-server.zone.test", "::1", "2001:db8::53"}) {
-    const CDnsQueryText answer = DnsQueryText(resolver, server, "zone.test", 1, false);
+  // IPv6 servers are used, but not in brackets, mapped from IPv4 (this very peer) or
+  // link-local without the zone that says where.
+  for (const char* server :
+       {"no-such-server.zone.test", "[::1]", "::ffff:127.0.0.16", "fe80::1"}) {
+    const CDnsQueryText answer = DnsQueryText(resolver, server, "zone.test", 1, {});
     EXPECT_EQ(answer.text, "도메인을 조회할 수 없음") << server;
     EXPECT_FALSE(answer.held) << server;
     EXPECT_TRUE(peer.Queries().empty()) << server;
     EXPECT_EQ(resolver.CurrentServer(), "127.0.0.16") << server;
   }
   // The peer does hear a lookup that names it.
-  EXPECT_TRUE(DnsQueryText(resolver, "127.0.0.16", "zone.test", 1, false).held);
+  EXPECT_TRUE(DnsQueryText(resolver, "127.0.0.16", "zone.test", 1, {}).held);
   EXPECT_EQ(peer.Queries().size(), 1u);
 }
 
+// ---------------------------------------------------------------------------------------
+// Today's record types in the signed zones, against dig
+
+// One record as dig prints it: owner, TTL, type and data, the data's blanks made single.
+using CRecordLines = std::vector<std::string>;
+
+CRecordLines DigRecords(const std::string& server, const std::string& name, const char* type) {
+  const std::string command = "dig @" + server + " +norec +dnssec +noall +answer +authority " +
+                              name + " " + type + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run dig");
+  CRecordLines lines;
+  std::string output;
+  char chunk[4096];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  pclose(pipe);
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty() || line[0] == ';') continue;
+    std::istringstream fields(line);
+    std::string owner, ttl, cls, rrtype, word, data;
+    fields >> owner >> ttl >> cls >> rrtype;
+    while (fields >> word) data += (data.empty() ? "" : " ") + word;
+    lines.push_back(owner + ' ' + ttl + ' ' + rrtype + ' ' + data);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+CRecordLines OurRecords(const CDnsMessage& message) {
+  CRecordLines lines;
+  for (const EDnsSection section : {kAnswerSection, kAuthoritySection}) {
+    CDnsRecordView record;
+    for (uint32_t i = 0; message.ReadRecord(section, i, record); ++i) {
+      const std::optional<std::string> data = PresentRecordData(message, record);
+      lines.push_back(record.name + ". " + std::to_string(record.ttl) + ' ' +
+                      TypeMnemonic(record.type) + ' ' + data.value_or("(unreadable)"));
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+struct CSignedCase {
+  const char* name;
+  const char* type;
+  uint16_t code;
+  const char* expectedType;  // a record type the answer or denial must hold
+};
+
+void PrintTo(const CSignedCase& c, std::ostream* os) { *os << c.name << ' ' << c.type; }
+
+class DnsSignedZoneTest : public testing::TestWithParam<CSignedCase> {};
+
+TEST_P(DnsSignedZoneTest, RecordsReadAsDigShowsThem) {
+  const CSignedCase& c = GetParam();
+  CDnsResolver resolver(kMissing, kMissing);
+  resolver.SetDnssec(true);
+  ASSERT_EQ(resolver.Query(DnsServer(), c.name, c.code), 1);
+  const CRecordLines ours = OurRecords(resolver.Message());
+  EXPECT_EQ(ours, DigRecords(DnsServer(), c.name, c.type));
+  // Not an empty comparison: the type asked for, or the denial's, and its signature.
+  EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&c](const std::string& line) {
+    return line.find(std::string(" ") + c.expectedType + ' ') != std::string::npos;
+  }));
+  EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [](const std::string& line) {
+    return line.find(" RRSIG ") != std::string::npos;
+  }));
+  EXPECT_TRUE(resolver.Message().Edns().has_value());
+  EXPECT_TRUE(resolver.Message().Edns()->dnssecOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DnsSignedZoneTest,
+    testing::Values(CSignedCase{"www.signed.test", "AAAA", 28, "AAAA"},
+                    CSignedCase{"mapped.signed.test", "AAAA", 28, "AAAA"},
+                    CSignedCase{"_sip._udp.signed.test", "SRV", 33, "SRV"},
+                    CSignedCase{"signed.test", "CAA", 257, "CAA"},
+                    CSignedCase{"sip.signed.test", "NAPTR", 35, "NAPTR"},
+                    CSignedCase{"child.signed.test", "DS", 43, "DS"},
+                    CSignedCase{"signed.test", "DNSKEY", 48, "DNSKEY"},
+                    CSignedCase{"www.signed.test", "SSHFP", 44, "SSHFP"},
+                    CSignedCase{"_443._tcp.www.signed.test", "TLSA", 52, "TLSA"},
+                    CSignedCase{"signed.test", "HTTPS", 65, "HTTPS"},
+                    CSignedCase{"www.signed.test", "HTTPS", 65, "HTTPS"},
+                    CSignedCase{"svc.signed.test", "SVCB", 64, "SVCB"},
+                    CSignedCase{"signed.test", "NSEC", 47, "NSEC"},
+                    CSignedCase{"signed.test", "RRSIG", 46, "RRSIG"},
+                    // Denials: NSEC in the authority section, and NSEC3 in the other zone.
+                    CSignedCase{"nothing.signed.test", "AAAA", 28, "NSEC"},
+                    CSignedCase{"nothing.nsec3.test", "AAAA", 28, "NSEC3"}),
+    [](const testing::TestParamInfo<CSignedCase>& p) {
+      std::string name = std::string(p.param.name) + "_" + p.param.type;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// The DNSKEY answer with its signatures is larger than the payload we offer: it comes whole
+// over TCP. Without DO the same question fits a datagram.
+TEST(DnsSignedZonePeerTest, DnssecAnswerLargerThanThePayloadComesOverTcp) {
+  CDnsResolver resolver(kMissing, kMissing);
+  resolver.SetDnssec(true);
+  ASSERT_EQ(resolver.Query(DnsServer(), "signed.test", 48), 1);
+  EXPECT_GT(resolver.Message().Bytes().size(), size_t{kEdnsUdpSize});
+  EXPECT_EQ(resolver.Message().Count(kAnswerSection), 4u);  // two keys, two signatures
+  resolver.SetDnssec(false);
+  ASSERT_EQ(resolver.Query(DnsServer(), "signed.test", 48), 1);
+  EXPECT_EQ(resolver.Message().Count(kAnswerSection), 2u);
+  EXPECT_FALSE(resolver.Message().Edns()->dnssecOk);
+}
+
+// nsd on ::1 as the server, over UDP, and over TCP for an answer too large for a datagram.
+TEST(DnsSignedZonePeerTest, Ipv6ServerAnswersOverUdpAndTcp) {
+  const std::string server6 = PeerAddress("MORVANE_DNS_SERVER6");
+  for (const auto& [name, type, count] :
+       {std::tuple{"zone.test", uint16_t{15}, 2u}, std::tuple{"big.zone.test", uint16_t{16}, 20u},
+        std::tuple{"www.signed.test", uint16_t{28}, 2u}}) {
+    CDnsResolver over6(kMissing, kMissing);
+    ASSERT_EQ(over6.SetServer(server6), 1);
+    EXPECT_EQ(over6.CurrentServer(), "::1");
+    ASSERT_EQ(over6.QueryCurrent(name, type), 1) << name;
+    CDnsResolver over4(kMissing, kMissing);
+    ASSERT_EQ(over4.Query(DnsServer(), name, type), 1) << name;
+    EXPECT_EQ(over6.Message().Count(kAnswerSection), count) << name;
+    EXPECT_EQ(OurRecords(over6.Message()), OurRecords(over4.Message())) << name;
+  }
+  // A server from resolv.conf written as an IPv6 address is used as it is.
+  const CFixtureFile resolvConf("resolv.conf", "nameserver " + server6 + "\n");
+  CDnsResolver fromConf(resolvConf.Path(), kMissing);
+  ASSERT_EQ(fromConf.QueryAny("zone.test", 15), 1);
+  EXPECT_EQ(fromConf.Message().Count(kAnswerSection), 2u);
+}
+
+// An IPv6 address is asked as its name under IP6.ARPA, as dig -x does.
+TEST(DnsSignedZonePeerTest, Ipv6AddressIsAskedAsItsReverseName) {
+  CDnsResolver resolver(kMissing, kMissing);
+  ASSERT_EQ(resolver.Query(DnsServer(), "2001:db8::1", 12), 1);
+  CDnsRecordView question;
+  ASSERT_EQ(resolver.Message().ReadRecord(kQuestionSection, 0, question), 1);
+  EXPECT_EQ(question.name,
+            "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.IP6.ARPA");
+  EXPECT_EQ(question.type, 12u);
+}
+
+// ---------------------------------------------------------------------------------------
+// morvane-cli dns with today's types
+
+CCliRun RunCli(const std::vector<std::string>& args) { return RunProgram(MORVANE_CLI, args); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The status line after the report: the response code, a query time in ms and the server.
+TEST(DnsCliPeerTest, StatusLineNamesTheResponseCode) {
+  const std::string server6 = PeerAddress("MORVANE_DNS_SERVER6");
+  const struct {
+    const char* type;
+    const char* name;
+    std::string server;
+    const char* code;
+  } cases[] = {
+      {"AAAA", "www.signed.test", server6, "NOERROR"},
+      {"srv", "_sip._udp.signed.test", DnsServer(), "NOERROR"},
+      {"A", "nothing.zone.test", DnsServer(), "NXDOMAIN"},
+      {"OPT", "signed.test", DnsServer(), "NOERROR"},  // an empty answer
+      {"A", "host.outside.invalid", DnsServer(), "REFUSED"},  // no zone of nsd's
+  };
+  for (const auto& c : cases) {
+    const CCliRun run = RunCli({"dns", "--search-type", c.type, "--server", c.server, c.name});
+    EXPECT_EQ(run.status, 0) << c.type << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty()) << c.type;
+    const std::string prefix = std::string("상태: ") + c.code + ", 조회 시간: ";
+    EXPECT_EQ(lines.back().substr(0, prefix.size()), prefix) << c.type;
+    EXPECT_TRUE(lines.back().ends_with(" ms, 서버: " + c.server)) << lines.back();
+  }
+}
+
+// --short: the answers' data alone, one a line, as dig +short shows them; no status line.
+TEST(DnsCliPeerTest, ShortPrintsTheDataAlone) {
+  const struct {
+    std::vector<std::string> options;
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {{}, "www.signed.test", "AAAA"},
+      {{}, "sip.signed.test", "NAPTR"},
+      {{"--dnssec"}, "signed.test", "CAA"},  // with the signature
+      {{}, "zone.test", "MX"},
+      {{}, "host.zone.test", "TXT"},
+      {{}, "nothing.zone.test", "A"},  // NXDOMAIN: nothing at all
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"dns", "--short", "--search-type", c.type, "--server",
+                                  DnsServer()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.name);
+    const CCliRun run = RunCli(args);
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    const std::string dig = "dig @" + DnsServer() + " +norec +short " +
+                            (c.options.empty() ? "" : "+dnssec ") + c.name + " " + c.type;
+    FILE* pipe = popen(dig.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string expected;
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;) expected.append(chunk, got);
+    pclose(pipe);
+    EXPECT_EQ(run.out, expected) << c.name << ' ' << c.type;
+  }
+}
+
+// What cannot be an address is refused with a text that says so, before anything is sent.
+TEST(DnsCliPeerTest, Ipv6FormsThatCannotBeUsedAreRefused) {
+  const struct {
+    const char* host;
+    const char* server;
+    const char* says;
+  } cases[] = {
+      {"zone.test", "[::1]", "대괄호"},
+      {"zone.test", "::ffff:127.0.0.4", "127.0.0.4"},
+      {"zone.test", "::1%lo", "링크 로컬"},
+      {"fe80::1%lo", "127.0.0.4", "영역 색인"},
+      {"[2001:db8::1]", "127.0.0.4", "대괄호"},
+  };
+  for (const auto& c : cases) {
+    const CCliRun run = RunCli({"dns", "--search-type", "PTR", "--server", c.server, c.host});
+    EXPECT_EQ(run.status, 1) << c.host << ' ' << c.server;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.host << ' ' << c.server;
+  }
+  EXPECT_EQ(RunCli({"dns", "--search-type", "NSEC3PARAM", "--server", DnsServer(), "x.test"}).status,
+            2);
+}
+
 }  // namespace
+

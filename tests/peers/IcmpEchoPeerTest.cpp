@@ -29,6 +29,7 @@
 #include "net/HostNames.h"
 #include "net/IcmpEcho.h"
 #include "net/IcmpPacket.h"
+#include "net/IpAddress.h"
 
 extern char** environ;
 
@@ -60,13 +61,9 @@ in_addr TopologyAddress(const char* name) {
   return address;
 }
 
-std::string Text(in_addr address) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return text;
-}
+std::string Text(const CIpAddress& address) { return AddressToText(address); }
 
-int Echo(CIcmpEcho& icmp, in_addr to, CEchoReply& reply, uint32_t timeoutMs = kAnswerTimeoutMs,
+int Echo(CIcmpEcho& icmp, const CIpAddress& to, CEchoReply& reply, uint32_t timeoutMs = kAnswerTimeoutMs,
          uint8_t ttl = 255, uint16_t size = 32) {
   const std::vector<uint8_t> data(size, 0xFF);
   return icmp.SendEcho(to, data.data(), size, ttl, reply, timeoutMs);
@@ -90,7 +87,7 @@ class IcmpEchoTest : public testing::TestWithParam<EIcmpSocketKind> {
  protected:
   void SetUp() override {
     SetPingGroupRange(kAllowAll);
-    ASSERT_EQ(m_icmp.Open(), 1) << m_icmp.OpenFailureText();
+    ASSERT_EQ(m_icmp.Open(AF_INET), 1) << m_icmp.OpenFailureText();
     ASSERT_EQ(m_icmp.OpenKind(), GetParam());
   }
 
@@ -190,7 +187,7 @@ TEST_P(IcmpEchoTest, CloseFromAnotherThreadEndsTheWaitAtOnce) {
   EXPECT_EQ(m_icmp.OpenKind(), EIcmpSocketKind::Automatic);
   EXPECT_EQ(Echo(m_icmp, m_server, reply), 0);
   EXPECT_EQ(m_icmp.Close(), 0);
-  ASSERT_EQ(m_icmp.Open(), 1);
+  ASSERT_EQ(m_icmp.Open(AF_INET), 1);
   EXPECT_EQ(Echo(m_icmp, m_server, reply), 1);
   // The wake that ended the first wait does not end this one early.
   const auto start = Clock::now();
@@ -357,6 +354,112 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IcmpEchoTest,
                            return std::string(KindName(p.param));
                          });
 
+// The IPv6 address in environment variable `name` (its first word), with its zone.
+CIpAddress TopologyAddress6(const char* name) {
+  std::string text = PeerAddress(name);
+  text = text.substr(0, text.find(' '));
+  std::string problem;
+  const std::optional<CIpAddress> address = ParseIpv6Host(text, problem);
+  EXPECT_TRUE(address) << name << "=" << text << ": " << problem;
+  return address.value_or(CIpAddress());
+}
+
+// ICMPv6 over the same network, through datagram and raw sockets.
+class Icmp6EchoTest : public IcmpEchoTest {
+ protected:
+  void SetUp() override {
+    SetPingGroupRange(kAllowAll);
+    ASSERT_EQ(m_icmp.Open(AF_INET6), 1) << m_icmp.OpenFailureText();
+    ASSERT_EQ(m_icmp.OpenKind(), GetParam());
+  }
+};
+
+TEST_P(Icmp6EchoTest, AnswersComeFromTheRightHostWithTheirKind) {
+  // Types as their ICMP counterparts: echo reply 0, unreachable 3 (code 0, no route),
+  // time exceeded 11.
+  const CAnswerCase cases[] = {
+      {"echo to the server", "MORVANE_TOPO6_SERVER", 255, "MORVANE_TOPO6_SERVER", 0, 0},
+      {"two hops suffice", "MORVANE_TOPO6_SERVER", 2, "MORVANE_TOPO6_SERVER", 0, 0},
+      {"an address routed to the server", "MORVANE_TOPO6_ANSWERING", 255,
+       "MORVANE_TOPO6_ANSWERING", 0, 0},
+      {"hop limit 1 dies at the router", "MORVANE_TOPO6_SERVER", 1, "MORVANE_TOPO6_ROUTER", 11,
+       0},
+      {"unreachable route", "MORVANE_TOPO6_UNREACHABLE", 255, "MORVANE_TOPO6_ROUTER", 3, 0},
+      {"link-local address with its zone", "MORVANE_TOPO6_ROUTER_LINK", 255,
+       "MORVANE_TOPO6_ROUTER_LINK", 0, 0},
+  };
+  for (const CAnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEchoReply reply;
+    ASSERT_EQ(Echo(m_icmp, TopologyAddress6(c.target), reply, kAnswerTimeoutMs, c.ttl), 1);
+    EXPECT_EQ(Text(reply.address), Text(TopologyAddress6(c.from)));
+    EXPECT_EQ(reply.icmpType, c.type);
+    EXPECT_EQ(reply.icmpCode, c.code);
+  }
+}
+
+TEST_P(Icmp6EchoTest, PacketSizesUpToTheLargestPacket) {
+  const CIpAddress server = TopologyAddress6("MORVANE_TOPO6_SERVER");
+  for (const uint16_t size : std::initializer_list<uint16_t>{0, 1, 4096, 65527}) {
+    SCOPED_TRACE(size);
+    CEchoReply reply;
+    EXPECT_EQ(Echo(m_icmp, server, reply, kAnswerTimeoutMs, 255, size), 1);
+    EXPECT_EQ(Text(reply.address), Text(server));
+  }
+  CEchoReply reply;
+  EXPECT_EQ(Echo(m_icmp, server, reply, kAnswerTimeoutMs, 255, 65528), 0);
+  // An IPv4 destination does not go out on an IPv6 socket, which stays good.
+  EXPECT_EQ(Echo(m_icmp, m_server, reply), 0);
+  EXPECT_EQ(Echo(m_icmp, server, reply), 1);
+}
+
+TEST_P(Icmp6EchoTest, SilentAddressTimesOutAndItsLateAnswerIsNotTaken) {
+  CEchoReply reply;
+  const auto start = Clock::now();
+  EXPECT_EQ(Echo(m_icmp, TopologyAddress6("MORVANE_TOPO6_SILENT"), reply, 400), 0);
+  EXPECT_GE(Clock::now() - start, 400ms);
+  EXPECT_LT(Clock::now() - start, 400ms + kPrompt);
+  // A late answer to an earlier request is not taken for the next one's.
+  const CIpAddress server = TopologyAddress6("MORVANE_TOPO6_SERVER");
+  ASSERT_EQ(Echo(m_icmp, server, reply), 1);
+  EXPECT_EQ(Text(reply.address), Text(server));
+  EXPECT_EQ(reply.icmpType, icmp::kEchoReply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Icmp6EchoTest,
+                         testing::Values(EIcmpSocketKind::Datagram, EIcmpSocketKind::Raw),
+                         [](const testing::TestParamInfo<EIcmpSocketKind>& p) {
+                           return std::string(KindName(p.param));
+                         });
+
+// A name goes to its IPv4 address unless it has none or IPv6 is asked for.
+TEST(SystemHostNamesTest, ResolveAddressChoosesTheFamily) {
+  CSystemHostNames names;
+  const CStopSignal stop;
+  const struct {
+    const char* host;
+    EAddressFamily family;
+    const char* expected;  // "" for none
+  } cases[] = {
+      {"dual.test", EAddressFamily::kAny, "198.51.100.3"},
+      {"dual.test", EAddressFamily::kIPv4, "198.51.100.3"},
+      {"dual.test", EAddressFamily::kIPv6, "2001:db8:2::1"},
+      {"server6.test", EAddressFamily::kAny, "2001:db8:2::1"},
+      {"server6.test", EAddressFamily::kIPv4, ""},
+      {"finger.test", EAddressFamily::kIPv6, ""},
+      {"198.51.100.1", EAddressFamily::kAny, "198.51.100.1"},
+      {"198.51.100.1", EAddressFamily::kIPv6, ""},
+      {"no-such-name.test", EAddressFamily::kAny, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + std::to_string(static_cast<int>(c.family)));
+    const std::optional<CIpAddress> address = names.ResolveAddress(c.host, c.family, &stop);
+    EXPECT_EQ(address ? Text(*address) : std::string(), c.expected);
+  }
+  EXPECT_EQ(names.NameOf6(TopologyAddress6("MORVANE_TOPO6_SERVER").v6, &stop),
+            std::optional<std::string>("server6.test"));
+}
+
 TEST(IcmpEchoOpenTest, AutomaticPrefersDatagramAndFallsBackToRaw) {
   struct CCase {
     const char* range;
@@ -372,7 +475,7 @@ TEST(IcmpEchoOpenTest, AutomaticPrefersDatagramAndFallsBackToRaw) {
     EXPECT_EQ(icmp.OpenKind(), EIcmpSocketKind::Automatic);
     EXPECT_EQ(icmp.Close(), 0);
     EXPECT_EQ(Echo(icmp, TopologyAddress("MORVANE_TOPO_SERVER"), reply), 0);
-    ASSERT_EQ(icmp.Open(), 1) << icmp.OpenFailureText();
+    ASSERT_EQ(icmp.Open(AF_INET), 1) << icmp.OpenFailureText();
     EXPECT_EQ(icmp.OpenKind(), c.expected);
     EXPECT_EQ(Echo(icmp, TopologyAddress("MORVANE_TOPO_SERVER"), reply), 1);
     EXPECT_EQ(icmp.Close(), 1);
@@ -431,7 +534,7 @@ TEST(IcmpEchoOpenTest, FailureExplainsHowToAllowIcmp) {
       const CWithoutNetRaw without;
       dropped = without.Dropped();
       CIcmpEcho icmp(c.kind);
-      opened = icmp.Open();
+      opened = icmp.Open(AF_INET);
       text = icmp.OpenFailureText();
       EXPECT_EQ(icmp.OpenKind(), EIcmpSocketKind::Automatic);
       CEchoReply reply;
@@ -446,7 +549,7 @@ TEST(IcmpEchoOpenTest, FailureExplainsHowToAllowIcmp) {
   // The same object opens once the sysctl allows it.
   SetPingGroupRange(kAllowAll);
   CIcmpEcho icmp(EIcmpSocketKind::Datagram);
-  EXPECT_EQ(icmp.Open(), 1) << icmp.OpenFailureText();
+  EXPECT_EQ(icmp.Open(AF_INET), 1) << icmp.OpenFailureText();
 }
 
 // Reverse and forward lookups go through this namespace's /etc/hosts and its resolv.conf,

@@ -37,6 +37,19 @@ std::optional<uint64_t> ReadNumber(CByteReader& reader) {
   uint32_t value = 0;
   return reader.Number(kOctets, value) ? std::optional<uint64_t>(value) : std::nullopt;
 }
+std::optional<uint64_t> ReadU16Le(CByteReader& reader) {
+  uint16_t value = 0;
+  return reader.U16Le(value) ? std::optional<uint64_t>(value) : std::nullopt;
+}
+std::optional<uint64_t> ReadU32Le(CByteReader& reader) {
+  uint32_t value = 0;
+  return reader.U32Le(value) ? std::optional<uint64_t>(value) : std::nullopt;
+}
+template <size_t kOctets>
+std::optional<uint64_t> ReadNumberLe(CByteReader& reader) {
+  uint32_t value = 0;
+  return reader.NumberLe(kOctets, value) ? std::optional<uint64_t>(value) : std::nullopt;
+}
 template <size_t kCount>
 std::optional<uint64_t> Skip(CByteReader& reader) {
   return reader.Skip(kCount) ? std::optional<uint64_t>(0) : std::nullopt;
@@ -110,6 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
         CReadCase{"Number0", kFive, 0, kAll, ReadNumber<0>, std::nullopt, 0},
         CReadCase{"Number5", kFive, 0, kAll, ReadNumber<5>, std::nullopt, 0},
         CReadCase{"Number3OneShort", kFive, 3, kAll, ReadNumber<3>, std::nullopt, 3},
+        // Little-endian: the first byte is the lowest.
+        CReadCase{"U16LeExactFit", {0xAB, 0xCD}, 0, kAll, ReadU16Le, 0xCDAB, 0, 2},
+        CReadCase{"U16LeOneShort", {0xAB}, 0, kAll, ReadU16Le, std::nullopt, 0},
+        CReadCase{"U32LeExactFit", {0xFF, 0xEE, 0x01, 0x02}, 0, kAll, ReadU32Le, 0x0201EEFF, 0, 4},
+        CReadCase{"U32LeOneShort", {0xFF, 0xEE, 0x01}, 0, kAll, ReadU32Le, std::nullopt, 0},
+        CReadCase{"NumberLe3", kFive, 1, kAll, ReadNumberLe<3>, 0x040302, 1, 4},
+        CReadCase{"NumberLe0", kFive, 0, kAll, ReadNumberLe<0>, std::nullopt, 0},
+        CReadCase{"NumberLe5", kFive, 0, kAll, ReadNumberLe<5>, std::nullopt, 0},
+        CReadCase{"U32LeWindowEnd", kFive, 2, 5, ReadU32Le, std::nullopt, 2},
         // A window: reads start at its offset and stop at its end, not at the span's.
         CReadCase{"WindowStart", kFive, 1, 3, ReadU16, 0x0203, 1, 3},
         CReadCase{"WindowEnd", kFive, 1, 4, ReadU32, std::nullopt, 1},

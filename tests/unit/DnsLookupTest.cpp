@@ -23,11 +23,23 @@ TEST(DnsLookupTest, SearchTypesFromWhatUsersType) {
       {"AXFR", 17},
       {"MAILA", 19},
       {"20", 20},
-      {"21", std::nullopt},
+      // Today's types follow the first twenty-one rows; a number is a row before a type.
+      {"21", 21},
+      {"AAAA", 21},
+      {"srv", 22},
+      {"257", 23},
+      {"CAA", 23},
+      {"DNSKEY", 26},
+      {"https", 32},
+      {"SVCB", 33},
+      {"34", 34},
+      {"35", 24},  // type 35, NAPTR
+      {"36", std::nullopt},
+      {"28", 28},  // a row: NSEC, not type 28 (AAAA)
+      {"NSEC3PARAM", std::nullopt},
       {"", std::nullopt},
       {"-1", std::nullopt},
       {"15x", std::nullopt},
-      {"AAAA", std::nullopt},
       {"UNKNOWN", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -39,6 +51,8 @@ TEST(DnsLookupTest, SearchTypesFromWhatUsersType) {
   EXPECT_EQ(SearchType(16).type, 16);
   EXPECT_EQ(SearchType(17).type, 252);
   EXPECT_EQ(SearchType(20).type, 255);
+  EXPECT_EQ(SearchType(21).type, 28);
+  EXPECT_EQ(SearchType(34).type, 41);
 }
 
 TEST(DnsLookupTest, InputChecksGiveTheirMessagesInOrder) {
@@ -63,7 +77,7 @@ TEST(DnsLookupTest, InputChecksGiveTheirMessagesInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
     CDnsLookupTool::Input input{c.host, c.server};
-    const CResult result = CDnsLookupTool::Check(input, {false, c.row});
+    const CResult result = CDnsLookupTool::Check(input, {false, c.row, false, false});
     EXPECT_EQ(result.messageId, c.message);
     EXPECT_EQ(result.IsOk(), c.message == 0);
     EXPECT_EQ(result.detail, c.input);
@@ -74,10 +88,10 @@ TEST(DnsLookupTest, InputChecksGiveTheirMessagesInOrder) {
 TEST(DnsLookupTest, ReportListsTheServerOnlyForQueries) {
   CRunOutput output;
   output.text = "RESULT\r\n";
-  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 15}, output),
+  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 15, false, false}, output),
             "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: MX - Mail Exchange\r\n"
             "DNS 서버: 127.0.0.4\r\n\r\n\r\nRESULT\r\n");
-  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 0}, output),
+  EXPECT_EQ(CDnsLookupTool::Report({"zone.test", "127.0.0.4"}, {false, 0, false, false}, output),
             "DNS 조회\r\n원격 호스트 주소: zone.test\r\n검색 유형: Use Winsock GetHostByX "
             "function\r\n\r\n\r\nRESULT\r\n");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net/dns/DnsPresentation.h"
 #include "tools/dns/DnsReport.h"
 
 namespace {
@@ -164,7 +165,14 @@ TEST(DnsQueryTest, TypeNames) {
   EXPECT_EQ(TypeName(253), "MAILB");
   EXPECT_EQ(TypeName(254), "MAILA");
   EXPECT_EQ(TypeName(255), "ALL");
-  for (const uint32_t other : {0u, 17u, 28u, 99u, 251u, 256u, 0x10001u}) {
+  const struct {
+    uint32_t type;
+    const char* name;
+  } later[] = {{28, "AAAA"},  {33, "SRV"},   {35, "NAPTR"},  {41, "OPT"},   {43, "DS"},
+               {44, "SSHFP"}, {46, "RRSIG"}, {47, "NSEC"},   {48, "DNSKEY"}, {50, "NSEC3"},
+               {52, "TLSA"},  {64, "SVCB"},  {65, "HTTPS"},  {257, "CAA"}};
+  for (const auto& c : later) EXPECT_EQ(TypeName(c.type), c.name) << c.type;
+  for (const uint32_t other : {0u, 17u, 99u, 251u, 256u, 0x10001u}) {
     EXPECT_EQ(TypeName(other), "UNKNOWN") << other;
   }
 }
@@ -651,4 +659,236 @@ TEST(DnsRecordDataTest, ViewsOutsideTheMessage) {
   EXPECT_EQ(CDnsMessage().ReadName(view, text), 0);
 }
 
+// ---------------------------------------------------------------------------------------
+// Today's record types, as dig shows them
+
+// A response answering host.example with one record of `type`.
+CDnsMessage OneAnswer(uint16_t type, const Bytes& rdata) {
+  return CDnsMessage(Join({Header(1, 1, 0, 0), kQuestion, Record({0xC0, kHostExample}, type, rdata)}));
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+struct CPresentCase {
+  const char* name;
+  uint16_t type;
+  Bytes rdata;
+  std::optional<std::string> text;  // nullopt: the data does not have its type's form
+};
+
+void PrintTo(const CPresentCase& c, std::ostream* os) { *os << c.name; }
+
+class DnsPresentationTest : public testing::TestWithParam<CPresentCase> {};
+
+TEST_P(DnsPresentationTest, ShowsTheDataAsDigDoes) {
+  const CPresentCase& c = GetParam();
+  const CDnsMessage message = OneAnswer(c.type, c.rdata);
+  CDnsRecordView record;
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 0, record), 1);
+  EXPECT_EQ(PresentRecordData(message, record), c.text);
+}
+
+const Bytes kDigest32 = {0x2B, 0xB1, 0x83, 0xAF, 0x5F, 0x22, 0x58, 0x81, 0x79, 0xA5, 0x3B,
+                         0x0A, 0x98, 0x63, 0x1F, 0xAD, 0x1A, 0x29, 0x21, 0x18, 0x00, 0x01,
+                         0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+// Its hex: 64 digits, which dig breaks after 56.
+const std::string kDigest32Hex =
+    "2BB183AF5F22588179A53B0A98631FAD1A2921180001020304050607 08090A0B";
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DnsPresentationTest,
+    testing::Values(
+        CPresentCase{"AAAA", 28, {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                     "2001:db8::1"},
+        CPresentCase{"AAAAMapped", 28, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 198, 51, 100, 7},
+                     "::ffff:198.51.100.7"},
+        CPresentCase{"AAAAShort", 28, {0x20, 0x01, 0x0D, 0xB8}, std::nullopt},
+        CPresentCase{"AAAALong", 28, Bytes(17, 0), std::nullopt},
+        CPresentCase{"SRV", 33, Join({{0, 10, 0, 60, 0x13, 0xC4}, {3, 's', 'i', 'p', 0xC0, kExample}}),
+                     "10 60 5060 sip.example."},
+        CPresentCase{"SRVRootTarget", 33, {0, 0, 0, 0, 0, 0, 0}, "0 0 0 ."},
+        CPresentCase{"SRVNoTarget", 33, {0, 10, 0, 60, 0x13, 0xC4}, std::nullopt},
+        CPresentCase{"CAA", 257, Join({{0, 5}, Text("issue"), Text("ca.example.net")}),
+                     "0 issue \"ca.example.net\""},
+        CPresentCase{"CAAEscapes", 257, Join({{128, 3}, Text("tbs"), {'a', '"', '\\', 0x07}}),
+                     "128 tbs \"a\\\"\\\\\\007\""},
+        CPresentCase{"CAANoTag", 257, {0, 0}, std::nullopt},
+        CPresentCase{"NAPTR", 35,
+                     Join({{0, 100, 0, 10, 1, 'S', 7}, Text("SIP+D2U"), {0},
+                           {4, '_', 's', 'i', 'p', 0xC0, kExample}}),
+                     "100 10 \"S\" \"SIP+D2U\" \"\" _sip.example."},
+        CPresentCase{"DS", 43, Join({{0x30, 0x39, 13, 2}, kDigest32}),
+                     "12345 13 2 " + kDigest32Hex},
+        CPresentCase{"SSHFP", 44, Join({{4, 2}, kDigest32}), "4 2 " + kDigest32Hex},
+        CPresentCase{"TLSA", 52, Join({{3, 1, 1}, kDigest32}), "3 1 1 " + kDigest32Hex},
+        CPresentCase{"DNSKEY", 48, {0x01, 0x01, 3, 13, 'M', 'a', 'n'}, "257 3 13 TWFu"},
+        CPresentCase{"DNSKEYPadding", 48, {0x01, 0x00, 3, 8, 0xFF}, "256 3 8 /w=="},
+        CPresentCase{"DNSKEYNoKey", 48, {0x01, 0x00, 3}, std::nullopt},
+        CPresentCase{"RRSIG", 46,
+                     Join({{0, 28, 13, 2},                // covers AAAA, algorithm 13, 2 labels
+                           {0, 0, 0x0E, 0x10},            // original TTL 3600
+                           {0x69, 0x55, 0xB9, 0x00},      // expiration 2026-01-01 00:00:00
+                           {0x67, 0x74, 0x85, 0x80},      // inception 2025-01-01 00:00:00
+                           {0x30, 0x39, 0xC0, kExample},  // key tag 12345, signer
+                           {'M', 'a'}}),
+                     "AAAA 13 2 3600 20260101000000 20250101000000 12345 example. TWE="},
+        // Truncated inside the inception time.
+        CPresentCase{"RRSIGCut", 46, {0, 28, 13, 2, 0, 0, 0x0E, 0x10, 0x69, 0x55, 0xB9, 0x00, 0x67},
+                     std::nullopt},
+        CPresentCase{"NSEC", 47,
+                     Join({{0xC0, kHostExample},
+                           {0, 6, 0x40, 0x01, 0x00, 0x00, 0x00, 0x03},  // 1, 15, 46, 47
+                           {1, 1, 0x40}}),                             // window 1: 256 + 1
+                     "host.example. A MX RRSIG NSEC CAA"},
+        CPresentCase{"NSECTypeWithoutName", 47, {0, 255, 1, 0x80}, ". TYPE65280"},
+        CPresentCase{"NSECEmptyWindow", 47, {0, 0, 0}, std::nullopt},
+        CPresentCase{"NSEC3", 50,
+                     Join({{1, 0, 0, 10, 2, 0xAB, 0xCD, 5, 0x00, 0x44, 0x32, 0x14, 0xC7},
+                           {0, 1, 0x40}}),
+                     "1 0 10 ABCD 01234567 A"},  // 40 bits: eight base32 digits
+        CPresentCase{"NSEC3NoSalt", 50, {1, 1, 0, 0, 0, 1, 0xFF}, "1 1 0 - VS"},
+        CPresentCase{"NSEC3HashBeyondData", 50, {1, 0, 0, 0, 0, 20, 1}, std::nullopt},
+        CPresentCase{"HTTPS", 65,
+                     Join({{0, 1, 0},                                  // priority 1, target "."
+                           {0, 0, 0, 2, 0, 1},                         // mandatory=alpn
+                           {0, 1, 0, 6, 2, 'h', '2', 2, 'h', '3'},     // alpn
+                           {0, 2, 0, 0},                               // no-default-alpn
+                           {0, 3, 0, 2, 0x20, 0xFB},                   // port 8443
+                           {0, 4, 0, 4, 198, 51, 100, 30},             // ipv4hint
+                           {0, 6, 0, 16, 0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0x30}}),
+                     "1 . mandatory=alpn alpn=\"h2,h3\" no-default-alpn port=8443 "
+                     "ipv4hint=198.51.100.30 ipv6hint=2001:db8::30"},
+        CPresentCase{"SVCBAlias", 64, {0, 0, 3, 'w', 'w', 'w', 0xC0, kExample}, "0 www.example."},
+        CPresentCase{"SVCBParamBeyondData", 64, {0, 1, 0, 0, 3, 0, 9, 1}, std::nullopt},
+        CPresentCase{"SVCBPortOfThree", 64, {0, 1, 0, 0, 3, 0, 3, 1, 2, 3}, std::nullopt},
+        CPresentCase{"Unknown", 99, {0x01, 0x02, 0xAB}, "\\# 3 0102AB"},
+        CPresentCase{"UnknownEmpty", 99, {}, "\\# 0"},
+        CPresentCase{"NULL", 10, Text("Morvan"), "\\# 6 4D6F7276616E"},
+        CPresentCase{"TXTAll", 16, Join({{2}, Text("a\""), {0}, {1, 0xC3}}),
+                     "\"a\\\"\" \"\" \"\\195\""},
+        CPresentCase{"MX", 15, {0, 10, 0xC0, kExample}, "10 example."},
+        CPresentCase{"WKS", 11, {192, 0, 2, 7, 6, 0x40, 0x01}, "192.0.2.7 6 1 15"},
+        CPresentCase{"SOA", 6,
+                     Join({{0xC0, kExample, 0xC0, kHostExample},
+                           {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF}}),
+                     "example. host.example. 1 2 3 4 4294967295"},
+        CPresentCase{"ALeftOver", 1, {192, 0, 2, 7, 0}, std::nullopt}),
+    [](const testing::TestParamInfo<CPresentCase>& p) { return std::string(p.param.name); });
+
+TEST(DnsPresentationTest, LongHexIsBrokenIntoChunks) {
+  // 60 octets: 120 digits in chunks of 56, 56 and 8.
+  const CDnsMessage message = OneAnswer(99, Bytes(60, 0xA5));
+  CDnsRecordView record;
+  ASSERT_EQ(message.ReadRecord(kAnswerSection, 0, record), 1);
+  const std::string digits(56, 'A');
+  std::string chunk;
+  for (size_t i = 0; i < 28; ++i) chunk += "A5";
+  EXPECT_EQ(GenericRecordData(message, record), "\\# 60 " + chunk + " " + chunk + " A5A5A5A5");
+}
+
+// ---------------------------------------------------------------------------------------
+// EDNS
+
+TEST(DnsEdnsTest, QueriesOfferTheirPayloadAndAskForDnssecWhenTold) {
+  for (const bool dnssec : {false, true}) {
+    Bytes query = BuildQuery("host.example", 28, 0xA1B2);
+    const size_t before = query.size();
+    AddEdns(query, dnssec);
+    EXPECT_EQ(query[11], 1) << dnssec;  // ARCOUNT 1
+    EXPECT_EQ(Bytes(query.begin() + static_cast<long>(before), query.end()),
+              (Bytes{0, 0x00, 0x29, 0x04, 0xD0, 0, 0, static_cast<uint8_t>(dnssec ? 0x80 : 0), 0,
+                     0, 0}))
+        << dnssec;
+  }
+}
+
+// nsd's answer with and without EDNS: the same records, the same report.
+TEST(DnsEdnsTest, TheLastOptRecordIsTakenOutOfTheRecords) {
+  const Bytes plain = Join({Header(1, 1, 0, 1), kQuestion,
+                            Record({0xC0, kHostExample}, 15, {0, 10, 0xC0, kExample}),
+                            Record({0xC0, kExample}, 1, {192, 0, 2, 7})});
+  Bytes withOpt = plain;
+  withOpt[11] = 2;
+  const Bytes opt = {0, 0x00, 0x29, 0x04, 0xD0, 0x01, 0x00, 0x80, 0x00, 0x00, 0x04,
+                     0x00, 0x0A, 0x00, 0x00};  // extended RCODE 1, DO, one empty option
+  withOpt.insert(withOpt.end(), opt.begin(), opt.end());
+  withOpt[3] = 0x86;  // RCODE 6 low bits: 1 << 4 | 6 = 22
+
+  const CDnsMessage edns(withOpt);
+  ASSERT_TRUE(edns.Edns().has_value());
+  EXPECT_EQ(edns.Edns()->udpSize, 1232);
+  EXPECT_EQ(edns.Edns()->version, 0);
+  EXPECT_TRUE(edns.Edns()->dnssecOk);
+  EXPECT_EQ(edns.ResponseCode(), 22u);
+  EXPECT_EQ(edns.Count(kAdditionalSection), 1u);
+  Bytes expected = plain;
+  expected[3] = 0x86;
+  EXPECT_EQ(edns.Bytes(), expected);
+  EXPECT_EQ(FormatDnsReport(edns, false), FormatDnsReport(CDnsMessage(expected), false));
+
+  // An OPT that is not the last record, or has an owner other than the root, stays.
+  Bytes notLast = Join({Header(1, 1, 0, 2), kQuestion,
+                        Record({0xC0, kHostExample}, 15, {0, 10, 0xC0, kExample}), opt,
+                        Record({0xC0, kExample}, 1, {192, 0, 2, 7})});
+  EXPECT_FALSE(CDnsMessage(notLast).Edns().has_value());
+  EXPECT_EQ(CDnsMessage(notLast).Count(kAdditionalSection), 2u);
+  Bytes owned = Join({Header(1, 0, 0, 1), kQuestion, Record({0xC0, kExample}, 41, {})});
+  EXPECT_FALSE(CDnsMessage(owned).Edns().has_value());
+  // Cut short: not an OPT record at all.
+  Bytes cut = Join({Header(1, 0, 0, 1), kQuestion, Bytes(opt.begin(), opt.end() - 1)});
+  EXPECT_FALSE(CDnsMessage(cut).Edns().has_value());
+}
+
+TEST(DnsEdnsTest, OptInTheAnswerSectionIsShownAsMisplaced) {
+  const CDnsMessage message = CDnsMessage(Join(
+      {Header(1, 1, 0, 0), kQuestion, {0, 0x00, 0x29, 0x04, 0xD0, 0, 0, 0x80, 0, 0, 0}}));
+  EXPECT_FALSE(message.Edns().has_value());
+  EXPECT_EQ(FormatDnsReport(message, true).substr(FormatDnsReport(message, true).find("\n답변")),
+            "\n답변:\t\t이름=  유형=OPT, 클래스=1232, TTL=32768, RDLENGTH=0\n"
+            "( OPT 의사 레코드는 추가 기록에만 올 수 있음: 잘못된 응답 )\n"
+            "version: 0, flags: do; udp: 1232\r\n"
+            "\n인증 기록:\t( 비어있음 )\n추가 기록:\t( 비어있음 )");
+}
+
+TEST(DnsEdnsTest, VerboseHeaderShowsAdAndDoOnlyForDnssecAnswers) {
+  const Bytes opt = {0, 0x00, 0x29, 0x04, 0xD0, 0, 0, 0x80, 0, 0, 0};
+  const struct {
+    const char* name;
+    uint8_t flags;  // fourth header byte
+    bool withDo;
+    const char* line;  // nullptr: none
+  } cases[] = {
+      {"plain", 0x80, false, nullptr},
+      {"DO echoed", 0x80, true, "\t\t인증된 데이터=아니요, DNSSEC 확인=예\n"},
+      {"AD and DO", 0xA0, true, "\t\t인증된 데이터=예, DNSSEC 확인=예\n"},
+      {"AD alone", 0xA0, false, "\t\t인증된 데이터=예, DNSSEC 확인=아니요\n"},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = Join({Header(1, 0, 0, c.withDo ? 1 : 0), kQuestion});
+    bytes[3] = c.flags;
+    if (c.withDo) bytes.insert(bytes.end(), opt.begin(), opt.end());
+    const std::string report = FormatDnsReport(CDnsMessage(bytes), true);
+    const size_t counts = report.find("ARCOUNT=0\n");
+    ASSERT_NE(counts, std::string::npos) << c.name;
+    const std::string after = report.substr(counts + 10, report.find("\n질문") - counts - 10);
+    EXPECT_EQ(after, c.line ? c.line : "") << c.name;
+  }
+}
+
+TEST(DnsReportTest, TodaysTypesShowTheirDataAndBadDataSaysSo) {
+  const CDnsMessage good =
+      OneAnswer(28, {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+  EXPECT_NE(FormatDnsReport(good, true)
+                .find("유형=AAAA, 클래스=1, TTL=3600, RDLENGTH=16\n2001:db8::1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(FormatDnsShortAnswer(good), "2001:db8::1\n");
+  // A DNSKEY without its key, an RRSIG cut in its times.
+  const CDnsMessage bad = OneAnswer(48, {0x01, 0x00, 3});
+  EXPECT_NE(FormatDnsReport(bad, true).find("RDLENGTH=3\n잘못된 RDATA: \\# 3 010003\r\n"),
+            std::string::npos);
+  EXPECT_EQ(FormatDnsShortAnswer(bad), "\\# 3 010003\n");
+}
+
 }  // namespace
+

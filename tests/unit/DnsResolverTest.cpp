@@ -127,11 +127,11 @@ TEST(DnsResolverTest, ConstructionTakesServersFromResolvConf) {
        "nameserver 10.0.0.1,\nnameserver 10.0.0.2\n",
        {"10.0.0.1", "10.0.0.2"},
        "10.0.0.1"},
-      // An IPv6 server cannot be current; it is not looked up as a name either.
+      // An IPv6 server is current as it is written.
       {"IPv6 first",
        "nameserver ::1\nnameserver 10.0.0.1\n",
        {"::1", "10.0.0.1"},
-       CDnsResolver::kDefaultServer},
+       "::1"},
       {"no nameserver line", "search example.org\n", {}, CDnsResolver::kDefaultServer},
   };
   for (const auto& c : cases) {
@@ -154,8 +154,14 @@ TEST(DnsResolverTest, SetServerTakesDottedQuadsAsTheyAre) {
   CDnsResolver resolver("/nonexistent/resolv.conf", "/nonexistent/hosts");
   EXPECT_EQ(resolver.SetServer("192.0.2.53"), 1);
   EXPECT_EQ(resolver.CurrentServer(), "192.0.2.53");
-  EXPECT_EQ(resolver.SetServer("2001:db8::53"), 0);
-  EXPECT_EQ(resolver.CurrentServer(), "192.0.2.53");
+  EXPECT_EQ(resolver.SetServer("2001:db8::53"), 1);
+  EXPECT_EQ(resolver.CurrentServer(), "2001:db8::53");
+  // IPv6 texts that are no usable address are never looked up as names either.
+  for (const char* refused : {"[2001:db8::53]", "::ffff:192.0.2.53", "fe80::53", "2001:db8::53%lo",
+                              "2001:db8::zz"}) {
+    EXPECT_EQ(resolver.SetServer(refused), 0) << refused;
+    EXPECT_EQ(resolver.CurrentServer(), "2001:db8::53") << refused;
+  }
 }
 
 TEST(DnsResolverTest, FindInHostsFileMatchesTheNameAndEveryAlias) {

@@ -389,4 +389,93 @@ TEST(IcmpPacketTest, BuildsEchoRequest) {
   EXPECT_EQ(icmp::InternetChecksum(icmp::BuildEchoRequest(kId, kSequence, Bytes(33, 0xFF))), 0);
 }
 
+// --- ICMPv6 ---------------------------------------------------------------------------
+
+// The IPv6 header of our request as a router quotes it: version 6, next header `next`.
+Bytes Ip6Header(uint8_t next) {
+  Bytes header(40, 0);
+  header[0] = 0x60;
+  header[5] = 16;    // payload length: never trusted
+  header[6] = next;  // 58 ICMPv6, 17 UDP
+  header[7] = 1;     // hop limit
+  header[23] = 1;    // source 2001:db8:1::1, abbreviated: not read
+  return header;
+}
+Bytes Echo6Header(uint8_t type, uint16_t id, uint16_t sequence) {
+  return {type, 0, 0xAB, 0xCD, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
+          static_cast<uint8_t>(sequence >> 8), static_cast<uint8_t>(sequence)};
+}
+// An error of `type` and `code` quoting `quote`, as an ICMPv6 socket reads it.
+Bytes Error6(uint8_t type, uint8_t code, const Bytes& quote) {
+  return Join({{type, code, 0x12, 0x34, 0, 0, 0, 0}, quote});
+}
+const Bytes kQuoted6 = Join({Ip6Header(58), Echo6Header(128, kId, kSequence), Bytes(16, 0xFF)});
+
+TEST(Icmp6MessageTest, MatchesOnlyAnswersToOurRequest) {
+  const struct {
+    const char* name;
+    Bytes message;
+    std::optional<uint8_t> type;  // the answer's ICMPv6 type, nullopt when not ours
+  } cases[] = {
+      {"echo reply", Join({Echo6Header(129, kId, kSequence), Bytes(4, 0xFF)}), 129},
+      {"echo reply without data", Echo6Header(129, kId, kSequence), 129},
+      {"echo reply, other identifier", Echo6Header(129, kId + 1, kSequence), std::nullopt},
+      {"echo reply, other sequence", Echo6Header(129, kId, kSequence - 1), std::nullopt},
+      {"our own request looped back", Echo6Header(128, kId, kSequence), std::nullopt},
+      {"ICMP's echo reply type is not ICMPv6's", Echo6Header(0, kId, kSequence), std::nullopt},
+      {"time exceeded", Error6(3, 0, kQuoted6), 3},
+      {"unreachable, no route", Error6(1, 0, kQuoted6), 1},
+      {"quote cut after our header", Error6(1, 4, Join({Ip6Header(58),
+                                                       Echo6Header(128, kId, kSequence)})), 1},
+      {"packet too big is no answer", Error6(2, 0, kQuoted6), std::nullopt},
+      {"quote of a UDP packet", Error6(3, 0, Join({Ip6Header(17),
+                                                  Echo6Header(128, kId, kSequence)})),
+       std::nullopt},
+      {"quote of an IPv4 header", Error6(3, 0, Join({Bytes{0x45}, Bytes(39, 0),
+                                                    Echo6Header(128, kId, kSequence)})),
+       std::nullopt},
+      {"quote of another identifier", Error6(3, 0, Join({Ip6Header(58),
+                                                        Echo6Header(128, kId + 1, kSequence)})),
+       std::nullopt},
+      {"quote of an echo reply", Error6(3, 0, Join({Ip6Header(58),
+                                                   Echo6Header(129, kId, kSequence)})),
+       std::nullopt},
+      {"empty", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = icmp::MatchIcmp6Message(c.message, kId, kSequence);
+    ASSERT_EQ(answer.has_value(), c.type.has_value());
+    if (answer) {
+      EXPECT_EQ(answer->type, *c.type);
+    }
+  }
+}
+
+TEST(Icmp6MessageTest, EveryPrefixOfAnErrorIsRejected) {
+  // The whole error down to the end of our quoted header must be there.
+  const Bytes error = Error6(3, 0, Join({Ip6Header(58), Echo6Header(128, kId, kSequence)}));
+  for (size_t size = 0; size < error.size(); ++size) {
+    SCOPED_TRACE(size);
+    const Bytes prefix(error.begin(), error.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_FALSE(icmp::MatchIcmp6Message(prefix, kId, kSequence));
+  }
+  EXPECT_TRUE(icmp::MatchIcmp6Message(error, kId, kSequence));
+}
+
+TEST(Icmp6MessageTest, BuildsEchoRequestWithTheChecksumLeftToTheKernel) {
+  const Bytes payload = {0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(icmp::BuildEcho6Request(0xBEEF, 0x0102, payload),
+            (Bytes{128, 0, 0, 0, 0xBE, 0xEF, 0x01, 0x02, 0xFF, 0xFF, 0xFF}));
+  EXPECT_TRUE(icmp::IsOurEcho6Request(icmp::BuildEcho6Request(kId, kSequence, {}), kId, kSequence));
+  EXPECT_FALSE(icmp::IsOurEchoRequest(icmp::BuildEcho6Request(kId, kSequence, {}), kId, kSequence));
+}
+
+TEST(Icmp6MessageTest, AnswerTypesReadAsTheirIcmpCounterparts) {
+  const std::pair<uint8_t, uint8_t> cases[] = {{129, 0}, {1, 3}, {3, 11}, {2, 2}};
+  for (const auto& [icmp6, icmp4] : cases) {
+    EXPECT_EQ(icmp::AsIcmpType(icmp6), icmp4) << +icmp6;
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/StopSignal.h"
@@ -38,6 +39,13 @@ in_addr Address(const std::string& dotted) {
 std::string Dotted(in_addr address) {
   char text[INET_ADDRSTRLEN];
   return inet_ntop(AF_INET, &address, text, sizeof text);
+}
+
+// A dotted quad or an IPv6 address.
+CIpAddress IpOf(const std::string& text) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return CIpAddress(v6);
+  return Address(text);
 }
 
 // One scripted answer of the fake echo service.
@@ -72,27 +80,29 @@ class CScriptedEcho final : public IIcmpEcho {
   std::vector<CSentEcho> sent;
   bool openWorks = true;
   int opens = 0;
+  std::vector<sa_family_t> openedFamilies;
   int closes = 0;
   std::function<void()> onSend;  // inside SendEcho, before it answers
 
-  int Open() override {
+  int Open(sa_family_t family) override {
     ++opens;
+    openedFamilies.push_back(family);
     return openWorks ? 1 : 0;
   }
   int Close() override {
     ++closes;
     return 0;
   }
-  int SendEcho(in_addr destination, const void* data, uint16_t size, uint8_t ttl, CEchoReply& reply,
-               uint32_t timeoutMs) override {
+  int SendEcho(const CIpAddress& destination, const void* data, uint16_t size, uint8_t ttl,
+               CEchoReply& reply, uint32_t timeoutMs) override {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    sent.push_back({Dotted(destination), size, ttl, {bytes, bytes + size}, timeoutMs});
+    sent.push_back({AddressToText(destination), size, ttl, {bytes, bytes + size}, timeoutMs});
     if (onSend) onSend();
     if (script.empty()) return 0;
     const CAnswer answer = script.front();
     script.pop_front();
     if (!answer.replied) return 0;
-    reply.address = Address(answer.from);
+    reply.address = IpOf(answer.from);
     reply.roundTripMs = answer.ms;
     reply.icmpType = answer.icmpType;
     reply.icmpCode = answer.icmpCode;
@@ -115,10 +125,29 @@ class CScriptedEcho final : public IIcmpEcho {
 // Dotted quads resolve as they are, names from a table; every lookup is recorded.
 class CFakeNames final : public IHostNames {
  public:
-  std::map<std::string, std::string> addresses;  // name → dotted
-  std::map<std::string, std::string> names;      // dotted → name
+  std::map<std::string, std::string> addresses;   // name → dotted
+  std::map<std::string, std::string> addresses6;  // name → IPv6 address
+  std::map<std::string, std::string> names;       // dotted or IPv6 → name
   std::vector<std::string> resolved;
   std::vector<std::string> reversed;
+
+  std::optional<CIpAddress> ResolveAddress(const std::string& host, EAddressFamily family,
+                                           const CStopSignal* stop) override {
+    if (family != EAddressFamily::kIPv6) {
+      if (const auto address = Resolve(host, stop)) return *address;
+      if (family == EAddressFamily::kIPv4) return std::nullopt;
+    }
+    const auto it = addresses6.find(host);
+    if (it == addresses6.end()) return std::nullopt;
+    return IpOf(it->second);
+  }
+  std::optional<std::string> NameOf6(const in6_addr& address, const CStopSignal*) override {
+    const std::string text = AddressToText(CIpAddress(address));
+    reversed.push_back(text);
+    const auto it = names.find(text);
+    if (it == names.end()) return std::nullopt;
+    return it->second;
+  }
 
   std::optional<in_addr> Resolve(const std::string& host, const CStopSignal*) override {
     resolved.push_back(host);
@@ -527,6 +556,136 @@ TEST_F(TraceRunTest, StoppedDuringAnEchoListsThatHopAndSendsNoMore) {
             (std::vector<Row>{{" 1 ", "198.51.100.1", "", "   1 ms"}, {" 2 ", "", kNoReply, ""}}));
 }
 
+// --- IPv6 -----------------------------------------------------------------------------
+
+// Which address a host goes to, and the family of the socket opened for it.
+TEST_F(PingRunTest, HostGoesToTheAddressOfTheFamilyAsked) {
+  const struct {
+    const char* host;
+    bool ipv4, ipv6;
+    const char* destination;  // "" when the run must fail with 144
+  } cases[] = {
+      {"2001:db8:0:0::0:1", false, false, "2001:db8::1"},  // typed: shown compressed
+      {"dual.example", false, false, "192.0.2.10"},        // IPv4 first, as before
+      {"dual.example", false, true, "2001:db8::10"},
+      {"dual.example", true, false, "192.0.2.10"},
+      {"v6only.example", false, false, "2001:db8::20"},  // no IPv4 address: IPv6
+      {"v6only.example", true, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + (c.ipv4 ? " -4" : "") + (c.ipv6 ? " -6" : ""));
+    CRunFakes fakes;
+    fakes.names.addresses["dual.example"] = "192.0.2.10";
+    fakes.names.addresses6["dual.example"] = "2001:db8::10";
+    fakes.names.addresses6["v6only.example"] = "2001:db8::20";
+    fakes.echo.script = {ReplyFrom(c.destination, 3)};
+    CPingSettings settings = PingSettings(1);
+    settings.ipv4 = c.ipv4;
+    settings.ipv6 = c.ipv6;
+    fakes.result = RunPing(c.host, settings, fakes.echo, fakes.names, fakes.stop, fakes.recorder);
+    if (*c.destination == '\0') {
+      EXPECT_EQ(fakes.result.Text(), std::string("원격 호스트 주소를 분해할 수 없습니다: ") + c.host);
+      EXPECT_TRUE(fakes.echo.sent.empty());
+      continue;
+    }
+    EXPECT_TRUE(fakes.result.IsOk());
+    EXPECT_EQ(fakes.echo.Destinations(), std::vector<std::string>{c.destination});
+    const bool v6 = std::string(c.destination).find(':') != std::string::npos;
+    EXPECT_EQ(fakes.echo.openedFamilies,
+              std::vector<sa_family_t>{static_cast<sa_family_t>(v6 ? AF_INET6 : AF_INET)});
+    EXPECT_EQ(fakes.recorder.rows, (std::vector<Row>{{" 1 ", c.destination, "", "   3 ms"}}));
+  }
+}
+
+TEST_F(PingRunTest, Ipv6RowsReadoutsAndReportAreThoseOfIpv4) {
+  names.names["2001:db8::1"] = "v6.example";
+  echo.script = {ReplyFrom("2001:db8::1", 5), kLost,
+                 UnreachableFrom("2001:db8:ffff:ffff:ffff:ffff:ffff:fffe", 1, 0)};
+  CPingSettings settings = PingSettings(3);
+  settings.nsLookup = true;
+  Ping("2001:db8::1", settings);
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "2001:db8::1", "v6.example", "   5 ms"},
+                                             {" 2 ", kNoReply, "", ""},
+                                             {" 3 ", kNoReply, "", ""}}));
+  EXPECT_EQ(CPingTool::Report({"2001:db8::1"}, settings, recorder.Output()),
+            "핑\r\n원격 호스트 주소: 2001:db8::1\r\n대기 시간: 10 \r\n지연: 1 \r\n"
+            "패킷 크기: 32 \r\n최대:   5 ms\t최소:   5 ms\t평균:   1 ms\t손실: 66 %\t손상: 2\r\n\r\n"
+            " # \tIP 주소\t호스트 이름\t응답 시간\t\r\n"
+            " 1 \t2001:db8::1\tv6.example\t   5 ms\t\r\n"
+            " 2 \t응답없음\t\t\t\r\n"
+            " 3 \t응답없음\t\t\t\r\n");
+}
+
+TEST_F(TraceRunTest, Ipv6TraceListsEachHopAndEndsAtTheDestination) {
+  names.addresses6["far.example"] = "2001:db8:3::1";
+  echo.script = {TimeExceededFrom("2001:db8:1::fe", 1), kLost,
+                 ReplyFrom("2001:db8:3::1", 3), ReplyFrom("2001:db8:3::1", 3)};
+  Trace("far.example", TraceSettings(30));
+  EXPECT_EQ(echo.Ttls(), (std::vector<unsigned>{1, 2, 3}));
+  EXPECT_EQ(recorder.rows, (std::vector<Row>{{" 1 ", "2001:db8:1::fe", "", "   1 ms"},
+                                             {" 2 ", "", kNoReply, ""},
+                                             {" 3 ", "2001:db8:3::1", "", "   3 ms"}}));
+}
+
+// What a user may type that is no usable IPv6 target: a message that says why, nothing
+// sent; and the same checks for ping and trace route.
+TEST(IcmpHostCheckTest, UnusableAddressesAreRefusedWithTheReason) {
+  const struct {
+    const char* host;
+    bool ipv4, ipv6;
+    const char* message;  // "" when the host passes
+  } cases[] = {
+      {"2001:db8::1", false, false, ""},
+      {"fe80::1%lo", false, false, ""},
+      {"fe80::1%1", false, false, ""},  // lo by its number
+      {"http://[2001:db8::1]/", false, false, "IPv6 주소는 대괄호 없이 입력하십시오: [2001:db8::1]"},
+      {"[2001:db8::1]", false, false, "IPv6 주소는 대괄호 없이 입력하십시오: [2001:db8::1]"},
+      {"::ffff:192.0.2.1", false, false,
+       "IPv4 매핑 주소에는 ICMPv6를 보낼 수 없습니다. IPv4 주소 192.0.2.1를 입력하십시오."},
+      {"fe80::1", false, false,
+       "링크 로컬 주소에는 인터페이스를 붙여야 합니다(예: fe80::1%eth0): fe80::1"},
+      {"2001:db8::1%lo", false, false,
+       "영역 색인(%)은 링크 로컬 주소(fe80::/10)에만 붙일 수 있습니다: 2001:db8::1%lo"},
+      {"fe80::1%no-such-if0", false, false, "그런 인터페이스가 없습니다: no-such-if0"},
+      {"fe80::1%", false, false, "그런 인터페이스가 없습니다: "},
+      {"2001:db8::1", true, false, "2001:db8::1는 IPv4 주소가 아닙니다."},
+      {"192.0.2.1", false, true, "192.0.2.1는 IPv6 주소가 아닙니다."},
+      {"192.0.2.1", true, false, ""},
+      {"name.example", false, true, ""},
+      {"not:an:address", false, false, ""},  // a name to the resolver, which fails with 144
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    CPingTool::Input ping{c.host};
+    CPingSettings pingSettings = PingSettings(1);
+    pingSettings.ipv4 = c.ipv4;
+    pingSettings.ipv6 = c.ipv6;
+    EXPECT_EQ(CPingTool::Check(ping, pingSettings).Text(), c.message);
+    CTraceRouteTool::Input trace{c.host};
+    CTraceSettings traceSettings = TraceSettings(30);
+    traceSettings.ipv4 = c.ipv4;
+    traceSettings.ipv6 = c.ipv6;
+    EXPECT_EQ(CTraceRouteTool::Check(trace, traceSettings).Text(), c.message);
+  }
+}
+
+TEST_F(PingRunTest, RefusedAddressTypedPastTheCheckSendsNothing) {
+  Ping("[2001:db8::1]", PingSettings(2));
+  EXPECT_EQ(result.Text(), "IPv6 주소는 대괄호 없이 입력하십시오: [2001:db8::1]");
+  EXPECT_TRUE(echo.sent.empty());
+  EXPECT_TRUE(names.resolved.empty());
+}
+
+TEST(PingScanCheckTest, Ipv6EndsOfTheRangeAreRefused) {
+  for (const auto& [start, end, shown] :
+       {std::tuple{"2001:db8::1", "", "2001:db8::1"},
+        std::tuple{"192.0.2.1", "2001:db8::ff", "2001:db8::ff"}}) {
+    CPingScanTool::Input input{start, end};
+    EXPECT_EQ(CPingScanTool::Check(input, ScanSettings()).Text(),
+              std::string("핑 검색은 IPv4 주소 범위만 검색합니다: ") + shown);
+  }
+}
+
 // --- ping scan ------------------------------------------------------------------------
 
 TEST_F(PingScanRunTest, ProbesEveryAddressInOrderAcrossTheNetworkBoundary) {
@@ -872,14 +1031,14 @@ TEST_F(PingScanRunTest, ReportIsByteForByte) {
 class CAddressEcho final : public IIcmpEcho {
  public:
   explicit CAddressEcho(std::atomic<int>& opened) : m_opened(opened) {}
-  int Open() override {
+  int Open(sa_family_t) override {
     ++m_opened;
     return 1;
   }
   int Close() override { return 0; }
-  int SendEcho(in_addr destination, const void*, uint16_t, uint8_t, CEchoReply& reply,
+  int SendEcho(const CIpAddress& destination, const void*, uint16_t, uint8_t, CEchoReply& reply,
                uint32_t) override {
-    const uint32_t last = ntohl(destination.s_addr) & 0xFF;
+    const uint32_t last = ntohl(destination.v4.s_addr) & 0xFF;
     if (last % 3 != 0) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(last % 5));
     reply.address = destination;

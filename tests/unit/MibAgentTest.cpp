@@ -2,16 +2,21 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "MibFixtureTree.h"
 #include "core/StringIds.h"
 #include "net/HostNames.h"
 #include "net/mib/MibAccess.h"
@@ -29,7 +34,7 @@ void PrintTo(const CAsnAny& value, std::ostream* out) {
 
 namespace {
 
-COid Oid(const char* text) {
+COid Oid(const std::string& text) {
   auto oid = ParseOid(text);
   EXPECT_TRUE(oid.has_value()) << text;
   return oid.value_or(COid{});
@@ -39,6 +44,28 @@ uint32_t Address(const char* dotted) {
   in_addr in{};
   EXPECT_EQ(inet_pton(AF_INET, dotted, &in), 1) << dotted;
   return in.s_addr;
+}
+
+// "1.4.<4 octets>" or "2.16.<16 octets>": an address as the index of a table that holds both
+// IP versions.
+std::string InetIndex(const char* text) {
+  uint8_t octets[16] = {};
+  std::string index;
+  size_t length = 4;
+  if (inet_pton(AF_INET, text, octets) == 1) {
+    index = "1.4";
+  } else {
+    EXPECT_EQ(inet_pton(AF_INET6, text, octets), 1) << text;
+    index = "2.16";
+    length = 16;
+  }
+  for (size_t i = 0; i < length; ++i) index += "." + std::to_string(octets[i]);
+  return index;
+}
+
+// The last object of the standard machine: udpEndpointProcess of [::1]:40002 -> [::1]:53.
+std::string LastStandardObject() {
+  return "1.3.6.1.2.1.7.7.1.8." + InetIndex("::1") + ".40002." + InetIndex("::1") + ".53.1";
 }
 
 // Counter values past 2^31 (ActiveOpens, rx_bytes) and past 2^32 (InSegs) show that counters
@@ -87,18 +114,57 @@ const char* const kUdp =
     "  456: 00000000:0044 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 "
     "2002 2 0000000000000000 0\n";
 
+// tcp6 prints each 32-bit word of an address as a number in host order, so on this
+// (little-endian) host ::1 ends in "01000000". A listener on [::]:22; [::1]:40000 connected to
+// [::1]:22; an IPv4 peer of the listener, [::ffff:127.0.0.1]:40001 (9C41); and 2001:db8::1:443
+// closing with [2001:db8:aaaa:bbbb:cccc:dddd:eeee:ff01]:50000 (C350), whose words tell every
+// octet apart.
+const char* const kTcp6 =
+    "  sl  local_address                         remote_address                        st "
+    "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000000000000:0016 00000000000000000000000000000000:0000 0A "
+    "00000000:00000000 00:00000000 00000000     0        0 3001 1 0000000000000000 100 0 0 10 0\n"
+    "   1: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:0016 01 "
+    "00000000:00000000 00:00000000 00000000  1000        0 3002 2 0000000000000000 20 0 0 10 -1\n"
+    "   2: 0000000000000000FFFF00000100007F:0016 0000000000000000FFFF00000100007F:9C41 01 "
+    "00000000:00000000 00:00000000 00000000     0        0 3003 1 0000000000000000 20 0 0 10 -1\n"
+    "   3: B80D0120000000000000000001000000:01BB B80D0120BBBBAAAADDDDCCCC01FFEEEE:C350 06 "
+    "00000000:00000000 03:00001770 00000000     0        0 0 3 0000000000000000\n";
+
+// Two responders sharing [::]:5353 (SO_REUSEPORT) and [::1]:40002 (9C42) connected to [::1]:53.
+const char* const kUdp6 =
+    "  sl  local_address                         remote_address                        st "
+    "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer drops\n"
+    "  100: 00000000000000000000000000000000:14E9 00000000000000000000000000000000:0000 07 "
+    "00000000:00000000 00:00000000 00000000   104        0 4001 2 0000000000000000 0\n"
+    "  101: 00000000000000000000000000000000:14E9 00000000000000000000000000000000:0000 07 "
+    "00000000:00000000 00:00000000 00000000   104        0 4002 2 0000000000000000 0\n"
+    "  200: 00000000000000000000000001000000:9C42 00000000000000000000000001000000:0035 01 "
+    "00000000:00000000 00:00000000 00000000  1000        0 4003 2 0000000000000000 0\n";
+
+// Destination, prefix length, source, its prefix length, next hop, metric, reference count,
+// use count, flags, device: the default route via fe80::1; 2001:db8::/64 on eth0;
+// 2001:db8:1::/48 via fe80::2 with the largest metric; an unreachable route (reject, up);
+// the local route of ::1; a route on lo (reject, not up); the kernel's null entry (reject,
+// not up).
+const char* const kRoute6 =
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "fe800000000000000000000000000001 00000400 00000001 00000000 00000003     eth0\n"
+    "20010db8000000000000000000000000 40 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000100 00000002 00000000 00000001     eth0\n"
+    "20010db8000100000000000000000000 30 00000000000000000000000000000000 00 "
+    "fe800000000000000000000000000002 ffffffff 00000001 00000000 00000003     eth0\n"
+    "20010db8dead00000000000000000000 30 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000400 00000001 00000000 00200201       lo\n"
+    "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000000 00000003 00000000 80200001       lo\n"
+    "20010db8000200000000000000000000 30 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 00000009 00000001 00000000 00200200       lo\n"
+    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+
 const char* const kRouteHeader =
     "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-
-struct CSysInterface {
-  std::string name;
-  int ifindex;
-  int type;
-  const char* flags;
-  const char* operstate;
-  const char* address;
-  std::map<std::string, std::string> statistics;
-};
 
 // Loopback (kernel index 1) and one Ethernet adapter whose kernel index is 7.
 std::vector<CSysInterface> TwoInterfaces() {
@@ -128,57 +194,22 @@ std::vector<CSysInterface> TwoInterfaces() {
   };
 }
 
-// A /proc and /sys tree in a fresh temporary folder, removed with the object.
-class CFixtureTree {
+// The fixture tree with the machine of most tests.
+class CFixtureTree : public CMibFixtureTree {
  public:
-  CFixtureTree() {
-    m_root = fs::temp_directory_path() /
-             ("morvane-mib-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++));
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "proc/net");
-    fs::create_directories(m_root / "sys/class/net");
-  }
-  ~CFixtureTree() {
-    std::error_code error;
-    fs::remove_all(m_root, error);
-  }
-  CFixtureTree(const CFixtureTree&) = delete;
-  CFixtureTree& operator=(const CFixtureTree&) = delete;
-
-  const fs::path& Root() const { return m_root; }
-
-  void Write(const fs::path& relative, const std::string& text) const {
-    fs::create_directories((m_root / relative).parent_path());
-    std::ofstream(m_root / relative, std::ios::binary) << text;
-  }
-
-  void AddInterface(const CSysInterface& face) const {
-    const fs::path dir = fs::path("sys/class/net") / face.name;
-    Write(dir / "ifindex", std::to_string(face.ifindex) + "\n");
-    Write(dir / "type", std::to_string(face.type) + "\n");
-    Write(dir / "flags", std::string(face.flags) + "\n");
-    Write(dir / "mtu", face.type == 772 ? "65536\n" : "1500\n");
-    Write(dir / "operstate", std::string(face.operstate) + "\n");
-    Write(dir / "address", std::string(face.address) + "\n");
-    if (face.type == 1) Write(dir / "speed", "1000\n");
-    for (const auto& [name, value] : face.statistics) {
-      Write(dir / "statistics" / name, value + "\n");
-    }
-  }
-
-  // The machine of most tests: two interfaces, no routes, the sockets above.
+  // The machine of most tests: two interfaces, no IPv4 routes, the sockets and IPv6 routes
+  // above.
   void WriteStandardMachine() const {
     Write("proc/net/snmp", kSnmp);
     Write("proc/net/tcp", std::string(kTcpHeader) + kTcpRows);
     Write("proc/net/udp", kUdp);
     Write("proc/net/route", kRouteHeader);
+    Write("proc/net/tcp6", kTcp6);
+    Write("proc/net/udp6", kUdp6);
+    Write("proc/net/ipv6_route", kRoute6);
     Write("sys/class/net/bonding_masters", "\n");  // a file among the interfaces, no index
     for (const auto& face : TwoInterfaces()) AddInterface(face);
   }
-
- private:
-  fs::path m_root;
-  static inline int s_count = 0;
 };
 
 struct CQuery {
@@ -193,7 +224,7 @@ CQuery Query(IMibAgent& agent, uint8_t type, CVarBindList& bindings) {
   return query;
 }
 
-std::optional<CAsnAny> Get(IMibAgent& agent, const char* name) {
+std::optional<CAsnAny> Get(IMibAgent& agent, const std::string& name) {
   CVarBindList bindings{MakeRequestBinding(Oid(name))};
   if (!Query(agent, kPduGet, bindings).ok) return std::nullopt;
   return bindings[0].value;
@@ -263,7 +294,7 @@ TEST_F(MibAgentTest, GetReturnsScalarsInRequestOrderWithTheirMibTypes) {
 TEST_F(MibAgentTest, FailedQueriesNameTheBindingAndLeaveTheListAlone) {
   struct CCase {
     uint8_t type;
-    std::vector<const char*> names;
+    std::vector<std::string> names;
     int32_t errorStatus;
     int32_t errorIndex;
   };
@@ -272,15 +303,15 @@ TEST_F(MibAgentTest, FailedQueriesNameTheBindingAndLeaveTheListAlone) {
       {kPduGet, {"1.3.6.1.2.1.2.1.0", "1.3.6.1.2.1.2.2.1.2.3"}, kSnmpNoSuchName, 2},
       {kPduGet, {"1.3.6.1.2.1.2.2.1.2.7"}, kSnmpNoSuchName, 1},
       {kPduGet, {"1.3.6.1.2.1.6"}, kSnmpNoSuchName, 1},  // not an instance
-      // Nothing follows the UDP listener table: the end of the MIB.
-      {kPduGetNext, {"1.3.6.1.2.1.6.5.0", "1.3.6.1.2.1.7.5.1.2.127.0.0.53.53"}, kSnmpNoSuchName, 2},
+      // Nothing follows the UDP endpoint table: the end of the MIB.
+      {kPduGetNext, {"1.3.6.1.2.1.6.5.0", LastStandardObject()}, kSnmpNoSuchName, 2},
       {kPduGetNext, {"1.3.6.1.2.1.8"}, kSnmpNoSuchName, 1},
       {0xA3, {"1.3.6.1.2.1.2.1.0"}, kSnmpGenErr, 0},  // set: not served
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.names.back());
     CVarBindList bindings;
-    for (const char* name : c.names) bindings.push_back(MakeRequestBinding(Oid(name)));
+    for (const auto& name : c.names) bindings.push_back(MakeRequestBinding(Oid(name)));
     const CVarBindList before = bindings;
     const CQuery query = Query(m_agent, c.type, bindings);
     EXPECT_FALSE(query.ok);
@@ -369,7 +400,7 @@ TEST_F(MibAgentTest, WalkOfTheWholeMibIsStrictlyIncreasingAndEnds) {
     previous = bindings[0].name;
   }
   EXPECT_EQ(query.errorStatus, kSnmpNoSuchName);
-  EXPECT_EQ(OidToText(previous), "1.3.6.1.2.1.7.5.1.2.127.0.0.53.53");
+  EXPECT_EQ(OidToText(previous), LastStandardObject());
   EXPECT_GT(count, 100);
   EXPECT_LT(count, 1000);
 }
@@ -410,7 +441,7 @@ TEST_F(MibAgentTest, TcpConnectionTableWalksAsThePageReadsIt) {
   EXPECT_EQ(columns[5][2].value, CAsnAny::Integer(22));
 }
 
-TEST_F(MibAgentTest, UdpListenerTableEndsTheMib) {
+TEST_F(MibAgentTest, UdpListenerTableHoldsTheIpv4Sockets) {
   const auto objects = Walk(m_agent, Oid("1.3.6.1.2.1.7.5.1.1"), Oid("1.3.6.1.2.1.7.5.1"));
   ASSERT_EQ(objects.size(), 4u);
   EXPECT_EQ(OidToText(objects[0].name), "1.3.6.1.2.1.7.5.1.1.0.0.0.0.68");
@@ -419,6 +450,129 @@ TEST_F(MibAgentTest, UdpListenerTableEndsTheMib) {
   EXPECT_EQ(objects[1].value, CAsnAny::IpAddress(Address("127.0.0.53")));
   EXPECT_EQ(objects[2].value, CAsnAny::Integer(68));
   EXPECT_EQ(objects[3].value, CAsnAny::Integer(53));
+}
+
+TEST_F(MibAgentTest, TcpConnectionAndListenerTablesHoldBothIpVersions) {
+  const std::string loopback4 = InetIndex("127.0.0.1");
+  const std::string loopback6 = InetIndex("::1");
+  const std::string mapped = InetIndex("::ffff:127.0.0.1");
+  struct CRow {
+    std::string index;
+    int32_t state;
+  };
+  // IPv4 rows (type 1) before IPv6 rows (type 2); no listeners.
+  const CRow connections[] = {
+      {loopback4 + ".22." + loopback4 + ".40000", 5},
+      {loopback4 + ".40000." + loopback4 + ".22", 5},
+      {loopback6 + ".40000." + loopback6 + ".22", 5},
+      {mapped + ".22." + mapped + ".40001", 5},
+      {InetIndex("2001:db8::1") + ".443." + InetIndex("2001:db8:aaaa:bbbb:cccc:dddd:eeee:ff01") +
+           ".50000",
+       11},  // timeWait
+  };
+  const size_t rows = std::size(connections);
+  const auto objects = Walk(m_agent, Oid("1.3.6.1.2.1.6.19"), Oid("1.3.6.1.2.1.6.19"));
+  ASSERT_EQ(objects.size(), 2 * rows);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const CRow& row = connections[i % rows];
+    const bool state = i < rows;  // column 7, then the process column 8
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(OidToText(objects[i].name),
+              std::string("1.3.6.1.2.1.6.19.1.") + (state ? "7." : "8.") + row.index);
+    EXPECT_EQ(objects[i].value,
+              state ? CAsnAny::Integer(row.state) : CAsnAny::Unsigned(kAsnGauge32, 0));
+  }
+
+  const auto listeners = Walk(m_agent, Oid("1.3.6.1.2.1.6.20"), Oid("1.3.6.1.2.1.6.20"));
+  ASSERT_EQ(listeners.size(), 2u);
+  EXPECT_EQ(OidToText(listeners[0].name), "1.3.6.1.2.1.6.20.1.4." + InetIndex("0.0.0.0") + ".22");
+  EXPECT_EQ(OidToText(listeners[1].name), "1.3.6.1.2.1.6.20.1.4." + InetIndex("::") + ".22");
+  EXPECT_EQ(listeners[1].value, CAsnAny::Unsigned(kAsnGauge32, 0));
+}
+
+TEST_F(MibAgentTest, UdpEndpointTableNumbersSocketsThatShareTheirAddresses) {
+  const std::string any4 = InetIndex("0.0.0.0");
+  const std::string any6 = InetIndex("::");
+  const std::string loopback6 = InetIndex("::1");
+  const std::string expected[] = {
+      any4 + ".68." + any4 + ".0.1",
+      InetIndex("127.0.0.53") + ".53." + any4 + ".0.1",
+      any6 + ".5353." + any6 + ".0.1",
+      any6 + ".5353." + any6 + ".0.2",
+      loopback6 + ".40002." + loopback6 + ".53.1",
+  };
+  const auto objects = Walk(m_agent, Oid("1.3.6.1.2.1.7.7"), Oid("1.3.6.1.2.1.7.7"));
+  ASSERT_EQ(objects.size(), std::size(expected));
+  for (size_t i = 0; i < objects.size(); ++i) {
+    EXPECT_EQ(OidToText(objects[i].name), "1.3.6.1.2.1.7.7.1.8." + expected[i]);
+    EXPECT_EQ(objects[i].value, CAsnAny::Unsigned(kAsnGauge32, 0));
+  }
+}
+
+TEST_F(MibAgentTest, InetCidrRouteTableHoldsTheUpRoutesOfBothVersions) {
+  // Two routes to 10.0.2.0/24 without a gateway share one index: the first stays; the one
+  // via 10.0.2.1 has an index of its own. A route not up and one whose mask is no prefix
+  // are left out, as is the IPv6 table's null entry; its reject routes (unreachable, or on
+  // lo) stay.
+  m_tree.Write("proc/net/route",
+               std::string(kRouteHeader) +
+                   "eth0\t00000000\t0202000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                   "eth0\t0002000A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+                   "eth0\t0002000A\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
+                   "eth0\t0002000A\t0102000A\t0003\t0\t0\t700\t00FFFFFF\t0\t0\t0\n"
+                   "eth0\t0000090A\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+                   "eth0\t0000000A\t00000000\t0001\t0\t0\t0\t00FF00FF\t0\t0\t0\n");
+  ASSERT_TRUE(m_agent.ExtensionInit(0));
+  struct CRow {
+    std::string index;  // destination, prefix length, policy 0.0, next hop
+    int32_t ifIndex;
+    int32_t type;  // 3 local, 4 remote
+    int32_t metric;
+  };
+  const auto index = [](const char* destination, int prefixLength, const char* nextHop) {
+    return InetIndex(destination) + "." + std::to_string(prefixLength) + ".2.0.0." +
+           InetIndex(nextHop);
+  };
+  const CRow expected[] = {
+      {index("0.0.0.0", 0, "10.0.2.2"), 2, 4, 100},
+      {index("10.0.2.0", 24, "0.0.0.0"), 2, 3, 100},
+      {index("10.0.2.0", 24, "10.0.2.1"), 2, 4, 700},
+      {index("::", 0, "fe80::1"), 2, 4, 1024},
+      {index("::1", 128, "::"), 1, 3, 0},
+      {index("2001:db8::", 64, "::"), 2, 3, 256},
+      {index("2001:db8:1::", 48, "fe80::2"), 2, 4, INT32_MAX},  // 0xffffffff
+      {index("2001:db8:2::", 48, "::"), 1, 3, 9},
+      {index("2001:db8:dead::", 48, "::"), 1, 3, 1024},
+  };
+  const size_t rows = std::size(expected);
+  // Columns 7 to 17, each over every row in the same order.
+  const auto objects = Walk(m_agent, Oid("1.3.6.1.2.1.4.24"), Oid("1.3.6.1.2.1.4.24"));
+  ASSERT_EQ(objects.size(), 11 * rows);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const auto column = std::to_string(7 + i / rows);
+    EXPECT_EQ(OidToText(objects[i].name),
+              "1.3.6.1.2.1.4.24.7.1." + column + "." + expected[i % rows].index);
+  }
+  const auto value = [&](const CRow& row, int column) {
+    return Get(m_agent, "1.3.6.1.2.1.4.24.7.1." + std::to_string(column) + "." + row.index);
+  };
+  for (const CRow& row : expected) {
+    SCOPED_TRACE(row.index);
+    EXPECT_EQ(value(row, 7), CAsnAny::Integer(row.ifIndex));
+    EXPECT_EQ(value(row, 8), CAsnAny::Integer(row.type));
+    EXPECT_EQ(value(row, 12), CAsnAny::Integer(row.metric));
+  }
+  const std::pair<int, CAsnAny> alike[] = {
+      {9, CAsnAny::Integer(2)},  // local
+      {10, CAsnAny::Unsigned(kAsnGauge32, 0)},
+      {11, CAsnAny::Unsigned(kAsnGauge32, 0)},
+      {13, CAsnAny::Integer(-1)},
+      {16, CAsnAny::Integer(-1)},
+      {17, CAsnAny::Integer(1)},  // active
+  };
+  for (const auto& [column, expectedValue] : alike) {
+    EXPECT_EQ(value(expected[3], column), expectedValue) << column;
+  }
 }
 
 TEST_F(MibAgentTest, EmptyRouteTableYieldsTheFirstObjectAfterIt) {
@@ -522,6 +676,137 @@ TEST(MibAgentSources, RouteParserSkipsLinesItCannotRead) {
   EXPECT_EQ(rows[0].destination, Address("10.0.2.0"));
   EXPECT_EQ(rows[0].mask, Address("255.255.255.0"));
   EXPECT_EQ(rows[0].metric, 100u);
+}
+
+TEST(MibAgentSources, Ipv6ParsersSkipLinesTheyCannotRead) {
+  const std::string tcp6 =
+      "   0: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:0016 01\n"
+      "   1: 0100007F:9C40 0100007F:0016 01\n"  // IPv4 width
+      "   2: 0000000000000000000000000100000:9C40 00000000000000000000000001000000:0016 01\n"
+      "   3: 0000000000000000000000000100000Z:9C40 00000000000000000000000001000000:0016 01\n"
+      "   4: 00000000000000000000000001000000:9C40 0000000000000000000000000100";  // cut
+  const auto sockets = ParseSocketTable(tcp6, kInetAddressIpv6);
+  ASSERT_EQ(sockets.size(), 1u);
+  CInetAddress loopback{kInetAddressIpv6, {}};
+  loopback.octets[15] = 1;
+  EXPECT_EQ(sockets[0].localAddress, loopback);
+  EXPECT_EQ(sockets[0].localPort, 40000);
+  EXPECT_EQ(sockets[0].remotePort, 22);
+  // Read as /proc/net/tcp, only the line of IPv4 width is a row.
+  const auto sockets4 = ParseSocketTable(tcp6);
+  ASSERT_EQ(sockets4.size(), 1u);
+  EXPECT_EQ(sockets4[0].localAddress, CInetAddress::FromIpv4(Address("127.0.0.1")));
+
+  const std::string route =
+      "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
+      "00000000000000000000000000000000 00000000 00000003 00000000 80200001";
+  const auto routes = ParseRoute6Table(
+      route + "       lo\n" + route + "\n" +  // no device
+      route + " averyveryverylongname\n" +    // not a device name
+      "00000000000000000000000000000001 81 00000000000000000000000000000000 00 "
+      "00000000000000000000000000000000 00000000 00000003 00000000 80200001 lo\n"  // /129
+      "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
+      "00000000000000000000000000000000 0000000 00000003 00000000 80200001 lo\n"  // short metric
+      "00000000000000000000000000000001 80 0000000000000000000000000000000");     // cut
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes[0].interfaceName, "lo");
+  EXPECT_EQ(routes[0].destination, loopback);
+  EXPECT_EQ(routes[0].prefixLength, 128);
+  EXPECT_TRUE(routes[0].nextHop.IsUnspecified());
+  EXPECT_EQ(routes[0].flags, 0x80200001u);
+}
+
+// A descriptor closed with the object.
+class CSocketFd {
+ public:
+  explicit CSocketFd(int fd) : m_fd(fd) {}
+  ~CSocketFd() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  CSocketFd(const CSocketFd&) = delete;
+  CSocketFd& operator=(const CSocketFd&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+uint16_t LocalPort(int fd) {
+  sockaddr_in6 address{};
+  socklen_t length = sizeof address;
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  return ntohs(address.sin6_port);
+}
+
+TEST(MibAgentSources, ThisMachinesIpv6SocketsShowTheirAddressesInNetworkOrder) {
+  // A connection over ::1, and a listener on a documentation address that is bound without
+  // being assigned (nothing can reach it), whose octets all differ.
+  const CSocketFd listener(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  if (listener.Get() < 0 ||
+      bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  ASSERT_EQ(listen(listener.Get(), 1), 0);
+  address.sin6_port = htons(LocalPort(listener.Get()));
+  const CSocketFd client(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const char* const unassigned = "2001:db8:aaaa:bbbb:cccc:dddd:eeee:ff01";
+  const CSocketFd freeListener(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int on = 1;
+  ASSERT_EQ(setsockopt(freeListener.Get(), SOL_IP, IP_FREEBIND, &on, sizeof on), 0);
+  sockaddr_in6 freeAddress{};
+  freeAddress.sin6_family = AF_INET6;
+  ASSERT_EQ(inet_pton(AF_INET6, unassigned, &freeAddress.sin6_addr), 1);
+  ASSERT_EQ(
+      bind(freeListener.Get(), reinterpret_cast<const sockaddr*>(&freeAddress), sizeof freeAddress),
+      0);
+  ASSERT_EQ(listen(freeListener.Get(), 1), 0);
+
+  CMibAgent agent;
+  ASSERT_TRUE(agent.ExtensionInit(0));
+  const std::string loopback = InetIndex("::1");
+  const std::string server = std::to_string(ntohs(address.sin6_port));
+  const std::string clientPort = std::to_string(LocalPort(client.Get()));
+  EXPECT_EQ(Get(agent, "1.3.6.1.2.1.6.19.1.7." + loopback + "." + clientPort + "." + loopback +
+                           "." + server),
+            CAsnAny::Integer(5));  // established
+  EXPECT_TRUE(Get(agent, "1.3.6.1.2.1.6.20.1.4." + loopback + "." + server).has_value());
+  EXPECT_TRUE(Get(agent, "1.3.6.1.2.1.6.20.1.4." + InetIndex(unassigned) + "." +
+                             std::to_string(LocalPort(freeListener.Get())))
+                  .has_value());
+}
+
+TEST(MibView, FindsAndFollowsNamesGivenInAnyOrder) {
+  // Of two objects with one name the first stays.
+  const CMibView view({{COid{1, 3}, CAsnAny::Integer(3)},
+                       {COid{1, 2, 9}, CAsnAny::Integer(29)},
+                       {COid{1, 2}, CAsnAny::Integer(2)},
+                       {COid{1, 3}, CAsnAny::Integer(33)}});
+  ASSERT_EQ(view.size(), 3u);
+  struct CCase {
+    COid name;
+    std::optional<int32_t> found;  // get
+    std::optional<int32_t> next;   // get-next
+  };
+  const CCase cases[] = {
+      {{1}, std::nullopt, 2}, {{1, 2}, 2, 29},           {{1, 2, 0}, std::nullopt, 29},
+      {{1, 2, 9}, 29, 3},     {{1, 3}, 3, std::nullopt}, {{1, 3, 0}, std::nullopt, std::nullopt},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(OidToText(c.name));
+    const auto found = view.find(c.name);
+    const auto next = view.upper_bound(c.name);
+    EXPECT_EQ(found == view.end() ? std::nullopt : std::optional(found->second.integer), c.found);
+    EXPECT_EQ(next == view.end() ? std::nullopt : std::optional(next->second.integer), c.next);
+    // A walk's guess of where it stands, right or wrong, never changes the answer.
+    for (size_t previous = 0; previous <= view.size(); ++previous) {
+      EXPECT_EQ(view.upper_bound(c.name, previous), next) << previous;
+    }
+  }
 }
 
 TEST(MibAgentSources, ThisMachinesStackReadsAndWalksToTheEnd) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <functional>
 #include <initializer_list>
@@ -112,11 +113,63 @@ void DrawContextHelp(QPainter& p) {
   p.drawText(QRectF(8, 0, 8, 11), Qt::AlignCenter, QStringLiteral("?"));
 }
 
+// Icon 170: a program window with a gear, for a tool whose program has no icon.
+void DrawUserTool(QPainter& p) {
+  p.setPen(QPen(QColor(0x37, 0x47, 0x4F), 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(0.5, 1.5, 13, 11));
+  p.fillRect(QRectF(1, 2, 12, 3), QColor(0x1E, 0x88, 0xE5));
+  QPainterPath gear;
+  const QPointF centre(11, 11);
+  for (int tooth = 0; tooth < 8; ++tooth) {
+    const qreal angle = tooth * 45.0;
+    QTransform turn;
+    turn.translate(centre.x(), centre.y()).rotate(angle);
+    gear.addPolygon(turn.map(QPolygonF(QRectF(-1, -4.6, 2, 2))));
+  }
+  gear.addEllipse(centre, 3.6, 3.6);
+  gear.setFillRule(Qt::WindingFill);
+  p.setPen(QPen(QColor(0x8A, 0x4B, 0x00), 0.8));
+  p.setBrush(QColor(0xFF, 0xB3, 0x00));
+  p.drawPath(gear.simplified());
+  p.setBrush(Qt::white);
+  p.drawEllipse(centre, 1.3, 1.3);
+}
+
+// The edit list's commands: new row, delete row, move up, move down.
+void DrawNewItem(QPainter& p) {
+  p.setPen(QPen(QColor(0x54, 0x6E, 0x7A), 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(2.5, 3.5, 11, 10));
+  p.setPen(QPen(QColor(0x43, 0xA0, 0x47), 2));
+  p.drawLine(QPointF(8, 5.5), QPointF(8, 11.5));
+  p.drawLine(QPointF(5, 8.5), QPointF(11, 8.5));
+}
+
+void DrawDeleteItem(QPainter& p) {
+  p.setPen(QPen(QColor(0xE5, 0x39, 0x35), 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(4, 4), QPointF(12, 12));
+  p.drawLine(QPointF(12, 4), QPointF(4, 12));
+}
+
+void DrawArrow(QPainter& p, bool up) {
+  p.setPen(QPen(QColor(0x0D, 0x47, 0xA1), 1));
+  p.setBrush(QColor(0x42, 0xA5, 0xF5));
+  const qreal tip = up ? 2 : 14;
+  const qreal base = 8;
+  const qreal tail = up ? 14 : 2;
+  p.drawPolygon(
+      QPolygonF({QPointF(8, tip), QPointF(14, base), QPointF(10.5, base), QPointF(10.5, tail),
+                 QPointF(5.5, tail), QPointF(5.5, base), QPointF(2, base)}));
+}
+
 }  // namespace
 
 QIcon AppIcon() {
-  return PaintedIcon([](QPainter& p) { DrawNetworkMotif(p, QRectF(0, 0, 16, 16)); }, {1, 2, 3, 4});
+  return PaintedIcon([](QPainter& p) { PaintAppIcon(p, QRectF(0, 0, 16, 16)); }, {1, 2, 3, 4});
 }
+
+void PaintAppIcon(QPainter& painter, const QRectF& box) { DrawNetworkMotif(painter, box); }
 
 QPixmap SplashPicture() {
   const QSize size(440, 250);
@@ -154,6 +207,8 @@ QPixmap SplashPicture() {
   return pixmap;
 }
 
+QIcon UserToolIcon() { return PaintedIcon(DrawUserTool, {1, 2}); }
+
 QIcon CommandIcon(unsigned commandId) {
   switch (commandId) {
     case ids::kCommandFileSaveAs:
@@ -164,6 +219,14 @@ QIcon CommandIcon(unsigned commandId) {
       return PaintedIcon(DrawSend, {1, 2});
     case ids::kCommandContextHelp:
       return PaintedIcon(DrawContextHelp, {1, 2});
+    case ids::kEditListNew:
+      return PaintedIcon(DrawNewItem, {1, 2});
+    case ids::kEditListDelete:
+      return PaintedIcon(DrawDeleteItem, {1, 2});
+    case ids::kEditListUp:
+      return PaintedIcon([](QPainter& p) { DrawArrow(p, true); }, {1, 2});
+    case ids::kEditListDown:
+      return PaintedIcon([](QPainter& p) { DrawArrow(p, false); }, {1, 2});
     default:
       return {};
   }

@@ -20,6 +20,8 @@
 #include "AppPictures.h"
 #include "HelpWindow.h"
 #include "PondrelDoc.h"
+#include "UserTools.h"
+#include "UserToolsDlg.h"
 #include "WinsockInfoDlg.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -77,8 +79,14 @@ CMainFrame::CMainFrame(const CSocketsInfo& sockets, bool mibAvailable, QWidget* 
   CreateMenus();
   CreateToolBars();
   CreateStatusBar();
+  const CDesktopPrograms programs;
+  // A missing or unreadable list is an empty one, which brings in the defaults.
+  m_userTools = LoadUserTools();
+  if (m_userTools.empty()) m_userTools = programs.DefaultTools();
   QByteArray barState;
   if (ReadProfileValue(kBarState, kBarStateValue, barState)) restoreState(barState);
+  // After the bar state, so that a list without tools hides the bar whatever was stored.
+  RebuildUserTools(programs);
 
   connect(m_view, &CPondrelView::PageSelected, m_doc, &CPondrelDoc::SetTitle);
   connect(m_doc, &CPondrelDoc::TitleChanged, this, &CMainFrame::OnUpdateFrameTitle);
@@ -142,10 +150,10 @@ void CMainFrame::CreateMenus() {
   // View: filled in CreateToolBars and CreateStatusBar, which make the toggled bars.
   m_viewMenu = AddMenu("view");
 
-  QMenu* utilities = AddMenu("utilities");
+  m_utilitiesMenu = AddMenu("utilities");
   QAction* customize = AddCommand(ids::kCommandUserTools, "menu.utilities.32794");
-  customize->setEnabled(false);  // no user tools yet
-  utilities->addAction(customize);
+  connect(customize, &QAction::triggered, this, &CMainFrame::OnCustomizeUserTools);
+  m_utilitiesMenu->addAction(customize);
 
   QMenu* window = AddMenu("window");
   const CToolTab* tabs = ToolTabs();
@@ -193,7 +201,9 @@ void CMainFrame::CreateToolBars() {
   m_userToolBar->setObjectName(QStringLiteral("ToolBar32795"));
   m_userToolBar->setIconSize(QSize(16, 16));
   addToolBar(Qt::RightToolBarArea, m_userToolBar);
-  m_userToolBar->hide();  // no user tools yet
+  // Shown or hidden from the View menu, the bar is the user's choice from then on.
+  connect(m_userToolBar->toggleViewAction(), &QAction::triggered, this,
+          [this] { m_userToolBarHiddenWhileEmpty = false; });
 
   // The bars' own toggles, titled and numbered as the View menu's items.
   const std::pair<QToolBar*, unsigned> bars[] = {{m_toolBar, ids::kCommandToolBar},
@@ -249,6 +259,52 @@ void CMainFrame::OnFileNew() { m_doc->OnNewDocument(); }
 void CMainFrame::OnFileOpen() {
   const QString path = DoPromptFileName(this, {}, QFileDialog::AcceptOpen);
   if (!path.isEmpty()) m_doc->SetPathName(path);  // nothing is read
+}
+
+void CMainFrame::RebuildUserTools(const CDesktopPrograms& programs) {
+  for (QAction* action : std::as_const(m_userToolActions)) {
+    m_actions.remove(action->data().toUInt());
+    delete action;  // leaves the menu and the bar with it
+  }
+  m_userToolActions.clear();
+  delete m_userToolSeparator;
+  m_userToolSeparator = nullptr;
+  if (!m_userTools.empty()) m_userToolSeparator = m_utilitiesMenu->addSeparator();
+  for (size_t i = 0; i < m_userTools.size(); ++i) {
+    const COXUserTool& tool = m_userTools[i];
+    const unsigned id = kFirstUserToolCommand + static_cast<unsigned>(i);
+    auto* action = new QAction(programs.ToolIcon(tool), QText(tool.menuText), this);
+    action->setData(id);
+    action->setToolTip(UserToolTip(tool));
+    action->setEnabled(id <= kLastUserToolCommand);
+    connect(action, &QAction::triggered, this, [this, i] { OnRunUserTool(i); });
+    m_utilitiesMenu->addAction(action);
+    m_userToolBar->addAction(action);
+    m_actions.insert(id, action);
+    m_userToolActions.append(action);
+  }
+  const bool hiddenByUser =
+      m_userToolBar->isHidden() && m_userToolBar->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (m_userTools.empty() && !hiddenByUser) {
+    m_userToolBar->hide();
+    m_userToolBarHiddenWhileEmpty = true;
+  } else if (!m_userTools.empty() && m_userToolBarHiddenWhileEmpty) {
+    m_userToolBar->show();
+    m_userToolBarHiddenWhileEmpty = false;
+  }
+}
+
+void CMainFrame::OnCustomizeUserTools() {
+  CUserToolsDlg dialog(m_userTools, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  m_userTools = dialog.Tools();
+  RebuildUserTools(CDesktopPrograms());
+}
+
+void CMainFrame::OnRunUserTool(size_t index) {
+  if (index >= m_userTools.size() || RunUserTool(m_userTools[index])) return;
+  ShowMessageBox(this, QText(UiText("usertools.runfailed")), QText(LoadString(ids::kAppTitle)),
+                 QMessageBox::Warning);
 }
 
 void CMainFrame::OnWinsockInfo() {
@@ -321,11 +377,15 @@ void CMainFrame::SaveWindowRect() {
   WriteProfileValue(kGeneral, QStringLiteral("cy"), ToWord(outer.height()));
   WriteProfileValue(kGeneral, QStringLiteral("x"), ToWord(outer.left()));
   WriteProfileValue(kGeneral, QStringLiteral("y"), ToWord(outer.top()));
+  // A bar hidden for want of tools is stored as shown: it comes back with its tools.
+  if (m_userToolBarHiddenWhileEmpty) m_userToolBar->setVisible(true);
   WriteProfileValue(kBarState, kBarStateValue, saveState());
+  if (m_userToolBarHiddenWhileEmpty) m_userToolBar->setVisible(false);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   m_view->SaveAllPages();
+  StoreUserTools(m_userTools);
   SaveWindowRect();
   m_view->ShutdownAllPages();
   if (m_help) m_help->close();

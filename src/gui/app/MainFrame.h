@@ -8,12 +8,16 @@
 #include <QSize>
 #include <QTimer>
 
+#include <vector>
+
 #include "ResultExport.h"
 #include "SystemInfo.h"
+#include "core/UserToolArchive.h"
 
 class QLabel;
 class QMenu;
 class QToolBar;
+class CDesktopPrograms;
 class CHelpWindow;
 class CPondrelDoc;
 class CPondrelView;
@@ -30,9 +34,12 @@ class CMainFrame : public QMainWindow {
   CPondrelDoc* Document() const { return m_doc; }
   // The action of command `id` (its id is also the action's data); null when there is none.
   QAction* CommandAction(unsigned id) const { return m_actions.value(id); }
+  // The user tools, as the Utilities menu and the user-tool bar show them.
+  const std::vector<COXUserTool>& UserTools() const { return m_userTools; }
 
  protected:
-  // Saves the pages' settings, then the rectangle and bar state, then ends every run.
+  // Saves the pages' settings, the user tools, then the rectangle and bar state, then ends
+  // every run.
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -58,6 +65,11 @@ class CMainFrame : public QMainWindow {
   void OnUpdateLockPanes();
   void OnFileNew();
   void OnFileOpen();
+  // Rebuilds the user-tool bar's buttons and the Utilities menu's tool items from the list;
+  // the bar hides while the list is empty and shows again when it holds tools.
+  void RebuildUserTools(const CDesktopPrograms& programs);
+  void OnCustomizeUserTools();
+  void OnRunUserTool(size_t index);
   void OnWinsockInfo();
   void OnAppAbout();
   void OnHelp(bool search);
@@ -68,8 +80,14 @@ class CMainFrame : public QMainWindow {
   CResultExport m_export;
   QHash<unsigned, QAction*> m_actions;
   QMenu* m_viewMenu = nullptr;
+  QMenu* m_utilitiesMenu = nullptr;
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_userToolBar = nullptr;
+  std::vector<COXUserTool> m_userTools;
+  QList<QAction*> m_userToolActions;  // ids 1000 upward, on the bar and in the menu
+  QAction* m_userToolSeparator = nullptr;
+  // Hidden for want of tools, not by the user: the bar comes back with its tools.
+  bool m_userToolBarHiddenWhileEmpty = false;
   QList<QLabel*> m_lockPanes;  // CAP, NUM, SCRL
   QTimer m_lockTimer;
   CHelpWindow* m_help = nullptr;

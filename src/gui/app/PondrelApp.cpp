@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppPictures.h"
@@ -17,6 +18,8 @@
 #include "SplashWnd.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "net/mib/MibAccess.h"
+#include "settings/MessageDlg.h"
 #include "settings/ProfileStore.h"
 #include "view/MessageBox.h"
 
@@ -33,7 +36,7 @@ bool LoadQtTranslation(QTranslator& translator, const QLocale& locale) {
          translator.load(QLocale(QLocale::Korean, QLocale::SouthKorea), name, prefix, folder);
 }
 
-CPondrelApp::CPondrelApp() = default;
+CPondrelApp::CPondrelApp(std::filesystem::path mibRoot) : m_mibRoot(std::move(mibRoot)) {}
 
 CPondrelApp::~CPondrelApp() = default;
 
@@ -48,9 +51,6 @@ bool CPondrelApp::InitInstance() {
                    QText(LoadString(ids::kAppTitle)));
     return false;
   }
-  // The network status tools come with the MIB agent; until then they have no tabs.
-  m_bMibAvailable = false;
-
   CSplashWnd::EnableSplashScreen(true);
   CSplashWnd::ShowSplashScreen();
 
@@ -59,6 +59,13 @@ bool CPondrelApp::InitInstance() {
   SetProfileRoot(kCompany, kApplication);
   // Before the window reads its settings and long before anything is written back.
   const QString damagedCopy = KeepDamagedProfileCopy();
+  // Without a readable stack the network status tools have no tabs; the user may silence
+  // the message for later starts.
+  CResult mibFailure;
+  m_bMibAvailable = LoadMibLibrary(&mibFailure, m_mibRoot);
+  if (!m_bMibAvailable) {
+    CMessageDlg::ShowMessage(nullptr, mibFailure.messageId, QText(mibFailure.detail));
+  }
 
   m_frame = std::make_unique<CMainFrame>(m_socketsInfo, m_bMibAvailable);
   m_frame->show();

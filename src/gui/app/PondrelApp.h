@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <memory>
 
 #include "SystemInfo.h"
@@ -20,7 +21,8 @@ bool LoadQtTranslation(QTranslator& translator, const QLocale& locale);
 class CPondrelApp : public QObject {
   Q_OBJECT
  public:
-  CPondrelApp();
+  // `mibRoot`: where the network status agent reads the stack's /proc and /sys.
+  explicit CPondrelApp(std::filesystem::path mibRoot = "/");
   ~CPondrelApp() override;
 
   // The start-up steps; false ends the program (the user has been told why).
@@ -36,6 +38,7 @@ class CPondrelApp : public QObject {
 
  private:
   CSocketsInfo m_socketsInfo;
+  std::filesystem::path m_mibRoot;
   bool m_bMibAvailable = false;
   std::unique_ptr<QTranslator> m_qtTranslator;  // installed while the application lives
   std::unique_ptr<CMainFrame> m_frame;

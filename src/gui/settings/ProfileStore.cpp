@@ -153,6 +153,10 @@ void SetProfileRoot(const QString& organisation, const QString& application) {
   Root() = {organisation, application};
 }
 
+bool ProfileValueExists(QAnyStringView section, QAnyStringView name) {
+  return ReadValue(section, name).has_value();
+}
+
 bool ReadProfileValue(QAnyStringView section, QAnyStringView name, quint32& value) {
   const std::optional<QVariant> stored = ReadValue(section, name);
   if (!stored) return false;

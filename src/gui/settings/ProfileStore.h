@@ -23,6 +23,10 @@ bool ReadProfileValue(QAnyStringView section, QAnyStringView name, quint32& valu
 bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QString& value);
 bool ReadProfileValue(QAnyStringView section, QAnyStringView name, QByteArray& value);
 
+// Whether value `name` of `section` is stored, whatever its type. An empty section is the
+// settings root.
+bool ProfileValueExists(QAnyStringView section, QAnyStringView name);
+
 // Writes value `name` of `section`: numbers as integers, texts as strings, binary as bytes.
 // A damaged file is copied first (KeepDamagedProfileCopy). False only when the settings file
 // cannot be written.

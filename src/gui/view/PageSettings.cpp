@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGridLayout>
 #include <QSpinBox>
+#include <QTimeEdit>
 
 #include <algorithm>
 #include <climits>
@@ -88,7 +90,54 @@ void CRadioGroup::AddBeside(uint32_t value, QWidget* field) {
   }
 }
 
+CBitGroup::CBitGroup(const CSettingDeclaration& declared, QWidget* parent)
+    : QGroupBox(QText(UiText(declared.labelKey)), parent) {
+  auto* grid = new QGridLayout(this);
+  constexpr int kColumns = 3;
+  for (const CSettingRadio& box : declared.radios) {
+    auto* button = new QCheckBox(QText(UiText(box.labelKey)), this);
+    button->setObjectName(QString::fromLatin1(box.controlId));
+    const auto index = static_cast<int>(m_boxes.size());
+    grid->addWidget(button, index / kColumns, index % kColumns);
+    m_boxes.push_back(button);
+    m_bits.push_back(box.value);
+    // clicked, not toggled: SetValue's own checks must not change the value.
+    if (index == 0) {
+      connect(button, &QAbstractButton::clicked, this, &CBitGroup::OnAllToggled);
+    } else {
+      connect(button, &QAbstractButton::clicked, this, [this, bits = box.value](bool checked) {
+        m_value = checked ? (m_value | bits) : (m_value & ~bits);
+      });
+    }
+  }
+  SetValue(declared.defaultValue);
+}
+
+void CBitGroup::OnAllToggled(bool checked) {
+  if (m_boxes.empty()) return;
+  m_value = checked ? (m_value | m_bits[0]) : (m_value & ~m_bits[0]);
+  for (qsizetype i = 1; i < m_boxes.size(); ++i) {
+    m_boxes[i]->setChecked(checked);
+    m_boxes[i]->setEnabled(!checked);
+  }
+}
+
+void CBitGroup::SetValue(uint32_t value) {
+  m_value = value;
+  if (m_boxes.empty()) return;
+  const bool all = (value & m_bits[0]) == m_bits[0];
+  m_boxes[0]->setChecked(all);
+  for (qsizetype i = 1; i < m_boxes.size(); ++i) {
+    const uint32_t bits = m_bits[static_cast<size_t>(i)];
+    m_boxes[i]->setChecked(all || (value & bits) == bits);
+    m_boxes[i]->setEnabled(!all);
+  }
+}
+
 namespace {
+
+// Seconds up to 59:59, the most a minutes:seconds field shows.
+constexpr uint32_t kMaxMinutesSeconds = 59 * 60 + 59;
 
 QWidget* MakeControl(const CSettingDeclaration& declared, QWidget* page) {
   QWidget* control = nullptr;
@@ -117,6 +166,16 @@ QWidget* MakeControl(const CSettingDeclaration& declared, QWidget* page) {
     case ESettingControl::kRadioGroup:
       control = new CRadioGroup(declared, page);
       break;
+    case ESettingControl::kBitGroup:
+      control = new CBitGroup(declared, page);
+      break;
+    case ESettingControl::kMinutesSeconds: {
+      auto* field = new QTimeEdit(page);
+      field->setDisplayFormat(QStringLiteral("mm:ss"));
+      field->setTimeRange(QTime(0, 0, 0), QTime(0, 59, 59));
+      control = field;
+      break;
+    }
     case ESettingControl::kNone:
       return nullptr;  // the command line's alone: the page runs with the default
   }
@@ -127,6 +186,11 @@ QWidget* MakeControl(const CSettingDeclaration& declared, QWidget* page) {
 void SetValue(QWidget* control, uint32_t value) {
   if (auto* group = qobject_cast<CRadioGroup*>(control)) {
     group->SetValue(value);
+  } else if (auto* bits = qobject_cast<CBitGroup*>(control)) {
+    bits->SetValue(value);
+  } else if (auto* time = qobject_cast<QTimeEdit*>(control)) {
+    const auto seconds = static_cast<int>(std::min(value, kMaxMinutesSeconds));
+    time->setTime(QTime(0, seconds / 60, seconds % 60));
   } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
     // Out-of-range stored values are clamped by the spin box.
     spin->setValue(value > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(value));
@@ -141,6 +205,10 @@ void SetValue(QWidget* control, uint32_t value) {
 
 uint32_t ValueOf(const QWidget* control) {
   if (const auto* group = qobject_cast<const CRadioGroup*>(control)) return group->Value();
+  if (const auto* bits = qobject_cast<const CBitGroup*>(control)) return bits->Value();
+  if (const auto* time = qobject_cast<const QTimeEdit*>(control)) {
+    return static_cast<uint32_t>(time->time().minute() * 60 + time->time().second());
+  }
   if (const auto* spin = qobject_cast<const QSpinBox*>(control)) {
     return static_cast<uint32_t>(spin->value());
   }

@@ -52,10 +52,31 @@ class CRadioGroup : public QGroupBox {
   std::optional<uint32_t> m_unlisted;
 };
 
+// The control of a kBitGroup setting: a group box titled with the setting's label holding a
+// check box per declared set of bits, the first for all of them. Each box sets or clears its
+// bits; checking the first sets every bit and checks and disables the others, unchecking it
+// clears every bit and unchecks and enables them. Checking the others one by one does not
+// check the first: only a value with every bit, when set, does.
+class CBitGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  CBitGroup(const CSettingDeclaration& declared, QWidget* parent);
+
+  uint32_t Value() const { return m_value; }
+  void SetValue(uint32_t value);
+
+ private:
+  void OnAllToggled(bool checked);
+
+  QList<QAbstractButton*> m_boxes;  // parallel to the declaration's radios
+  std::vector<uint32_t> m_bits;
+  uint32_t m_value = 0;
+};
+
 class CPageSettings {
  public:
   // Creates every setting's control (a number field with its range, a check box, a toggle
-  // button, a list or a CRadioGroup) as a child of `page`, named by its control id, and loads
+  // button, a list, a CRadioGroup, a CBitGroup or a minutes:seconds field) as a child of `page`, named by its control id, and loads
   // the stored values (or the defaults).
   CPageSettings(const CToolDescriptor& tool, QWidget* page);
 

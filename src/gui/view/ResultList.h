@@ -16,6 +16,8 @@ struct CListColumn {
 
 // The widest dotted quad, for address columns.
 inline const std::string kWidestAddress = "255.255.255.255";
+// The widest IPv6 address in its compressed form, for columns that may show one.
+inline const std::string kWidestIpv6Address = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
 
 class CResultList : public QTreeWidget {
   Q_OBJECT

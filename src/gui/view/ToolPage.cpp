@@ -74,6 +74,14 @@ class CToolPage::CPageListener final : public IRunListener {
       m_page.RunOnUi([list, &cells] { list->AddRow(cells); });
     }
   }
+  void OnSecondListRow(const std::vector<std::string>& cells) override {
+    if (CResultList* list = m_page.m_outputs.secondList) {
+      m_page.RunOnUi([list, &cells] { list->AddRow(cells); });
+    }
+  }
+  void OnClearList() override {
+    if (CResultList* list = m_page.m_outputs.list) m_page.RunOnUi([list] { list->clear(); });
+  }
   void OnText(const std::string& text) override {
     if (CResultEdit* edit = m_page.m_outputs.text) {
       m_page.RunOnUi([edit, &text] { edit->AppendResultText(text); });
@@ -182,6 +190,7 @@ void CToolPage::ShowRunFailure(const CResult& result) {
 
 void CToolPage::ClearOutputs() {
   if (m_outputs.list) m_outputs.list->clear();
+  if (m_outputs.secondList) m_outputs.secondList->clear();
   if (m_outputs.text) m_outputs.text->ClearResult();
   if (m_outputs.readouts) m_outputs.readouts->Reset();
   if (m_outputs.status) m_outputs.status->clear();
@@ -190,6 +199,7 @@ void CToolPage::ClearOutputs() {
 CRunOutput CToolPage::RunOutput() const {
   CRunOutput output;
   if (m_outputs.list) output.rows = m_outputs.list->Rows();
+  if (m_outputs.secondList) output.secondListRows = m_outputs.secondList->Rows();
   if (m_outputs.text) output.text = m_outputs.text->ResultText();
   if (m_outputs.readouts) output.readouts = m_outputs.readouts->Shown();
   if (m_outputs.status) output.status = m_outputs.status->text().toStdString();

@@ -27,6 +27,7 @@ class QLabel;
 // Where a page shows what its runs report; any of them may be null.
 struct CPageOutputs {
   CResultList* list = nullptr;
+  CResultList* secondList = nullptr;
   CResultEdit* text = nullptr;
   CReadoutPanel* readouts = nullptr;
   QLabel* status = nullptr;

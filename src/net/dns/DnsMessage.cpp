@@ -58,8 +58,10 @@ bool SkipName(CByteReader& reader) {
   return true;
 }
 
+}  // namespace
+
 // dn_expand rejects pointers outside the message, loops and reserved label types.
-bool ExpandName(CByteReader& reader, std::string& text) {
+bool ReadDnsName(CByteReader& reader, std::string& text) {
   if (reader.Remaining() == 0) return false;  // not even a length octet
   std::array<char, kNameTextSize> buffer{};
   const uint8_t* message = reader.Whole().data();
@@ -69,6 +71,8 @@ bool ExpandName(CByteReader& reader, std::string& text) {
   text = buffer.data();
   return true;
 }
+
+namespace {
 
 // A length octet (0-255) and that many bytes.
 bool ReadCharacterString(CByteReader& reader, std::string& text) {
@@ -92,17 +96,6 @@ bool SkipEntries(CByteReader& reader, bool questions, uint32_t count) {
     if (!skipped) return false;
   }
   return true;
-}
-
-// A reader over the record's data; nullopt when nothing is held or the data does not lie
-// inside the message (the view may come from anywhere).
-std::optional<CByteReader> RdataReader(const CDnsMessage& message, const CDnsRecordView& record) {
-  const auto& bytes = message.Bytes();
-  if (!message.IsHeld() || record.rdata > bytes.size() ||
-      record.rdLength > bytes.size() - record.rdata) {
-    return std::nullopt;
-  }
-  return CByteReader(bytes, record.rdata, record.rdata + record.rdLength);
 }
 
 // Names as dn_expand writes them: octets outside printable ASCII are escaped as \DDD, so
@@ -137,6 +130,19 @@ std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, uint16_t i
   return query;
 }
 
+void AddEdns(std::vector<uint8_t>& query, bool dnssecOk) {
+  if (query.size() < kHeaderSize) return;
+  // Root owner, TYPE OPT, CLASS = payload size, TTL = extended RCODE 0, version 0, DO and
+  // zero flags; no options.
+  query.insert(query.end(),
+               {0x00, 0x00, static_cast<uint8_t>(kTypeOpt), static_cast<uint8_t>(kEdnsUdpSize >> 8),
+                static_cast<uint8_t>(kEdnsUdpSize & 0xFF), 0x00, 0x00,
+                static_cast<uint8_t>(dnssecOk ? 0x80 : 0x00), 0x00, 0x00, 0x00});
+  const uint16_t additional = static_cast<uint16_t>((query[10] << 8 | query[11]) + 1);
+  query[10] = static_cast<uint8_t>(additional >> 8);
+  query[11] = static_cast<uint8_t>(additional);
+}
+
 bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> query) {
   if (response.size() < kHeaderSize || query.size() < kHeaderSize) return false;
   if (response[0] != query[0] || response[1] != query[1] || (response[2] & kQrBit) == 0) {
@@ -163,6 +169,36 @@ std::string TypeName(uint32_t type) {
                                            "HINFO", "MINFO", "MX", "TXT"};
   if (type >= 1 && type <= 16) return kNames[type - 1];
   switch (type) {
+    case 28:
+      return "AAAA";
+    case 33:
+      return "SRV";
+    case 35:
+      return "NAPTR";
+    case 41:
+      return "OPT";
+    case 43:
+      return "DS";
+    case 44:
+      return "SSHFP";
+    case 46:
+      return "RRSIG";
+    case 47:
+      return "NSEC";
+    case 48:
+      return "DNSKEY";
+    case 50:
+      return "NSEC3";
+    case 51:
+      return "NSEC3PARAM";
+    case 52:
+      return "TLSA";
+    case 64:
+      return "SVCB";
+    case 65:
+      return "HTTPS";
+    case 257:
+      return "CAA";
     case 252:
       return "AXFR";
     case 253:
@@ -178,6 +214,45 @@ std::string TypeName(uint32_t type) {
 
 CDnsMessage::CDnsMessage(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {
   if (m_bytes.size() > kDnsMessageCapacity) m_bytes.resize(kDnsMessageCapacity);
+  TakeEdns();
+}
+
+void CDnsMessage::TakeEdns() {
+  const uint32_t additional = Count(kAdditionalSection);
+  if (additional == 0) return;
+  CByteReader reader(m_bytes, kHeaderSize, m_bytes.size());
+  for (int s = kQuestionSection; s < kAdditionalSection; ++s) {
+    if (!SkipEntries(reader, s == kQuestionSection, Count(static_cast<EDnsSection>(s)))) return;
+  }
+  if (!SkipEntries(reader, false, additional - 1)) return;
+  const size_t start = reader.Offset();
+  uint8_t root = 0xFF;
+  uint32_t type = 0, udpSize = 0, rdLength = 0;
+  uint8_t extendedRcode = 0, version = 0, flags = 0;
+  // The root owner is a single zero octet: a pointer to a root name is no OPT's form.
+  if (!reader.U8(root) || root != 0 || !reader.Number(2, type) || type != kTypeOpt ||
+      !reader.Number(2, udpSize) || !reader.U8(extendedRcode) || !reader.U8(version) ||
+      !reader.U8(flags) || !reader.Skip(1) || !reader.Number(2, rdLength) ||
+      !reader.Skip(rdLength) || reader.Remaining() != 0) {
+    return;
+  }
+  m_edns = CDnsEdns{static_cast<uint16_t>(udpSize), extendedRcode, version, (flags & 0x80) != 0};
+  m_bytes.resize(start);
+  m_bytes[10] = static_cast<uint8_t>((additional - 1) >> 8);
+  m_bytes[11] = static_cast<uint8_t>(additional - 1);
+}
+
+uint32_t CDnsMessage::ResponseCode() const {
+  if (!IsHeld()) return 0;
+  return (m_edns ? uint32_t{m_edns->extendedRcode} << 4 : 0) | (m_bytes[3] & 0x0Fu);
+}
+
+std::optional<CByteReader> CDnsMessage::RdataOf(const CDnsRecordView& record) const {
+  if (!IsHeld() || record.rdata > m_bytes.size() ||
+      record.rdLength > m_bytes.size() - record.rdata) {
+    return std::nullopt;
+  }
+  return CByteReader(m_bytes, record.rdata, record.rdata + record.rdLength);
 }
 
 uint32_t CDnsMessage::Count(EDnsSection section) const {
@@ -200,7 +275,7 @@ int CDnsMessage::ReadRecord(EDnsSection section, uint32_t index, CDnsRecordView&
   if (!SkipEntries(reader, question, index)) return 0;
 
   CDnsRecordView read;
-  if (!ExpandName(reader, read.name)) return 0;
+  if (!ReadDnsName(reader, read.name)) return 0;
   if (read.name.starts_with('.')) read.name.clear();  // the root, "." from some dn_expand
   if (!reader.Number(2, read.type) || !reader.Number(2, read.cls)) return 0;
   if (!question && (!reader.Number(4, read.ttl) || !reader.Number(2, read.rdLength))) return 0;
@@ -211,12 +286,12 @@ int CDnsMessage::ReadRecord(EDnsSection section, uint32_t index, CDnsRecordView&
 }
 
 int CDnsMessage::ReadName(const CDnsRecordView& record, std::string& name) const {
-  auto reader = RdataReader(*this, record);
-  return reader && ExpandName(*reader, name) ? 1 : 0;
+  auto reader = RdataOf(record);
+  return reader && ReadDnsName(*reader, name) ? 1 : 0;
 }
 
 int CDnsMessage::ReadAddress(const CDnsRecordView& record, in_addr& address) const {
-  auto reader = RdataReader(*this, record);
+  auto reader = RdataOf(record);
   const auto octets = reader ? reader->Take(4) : std::nullopt;
   if (!octets) return 0;
   std::memcpy(&address.s_addr, octets->data(), octets->size());
@@ -225,15 +300,15 @@ int CDnsMessage::ReadAddress(const CDnsRecordView& record, in_addr& address) con
 
 int CDnsMessage::ReadMx(const CDnsRecordView& record, uint32_t& preference,
                         std::string& exchange) const {
-  auto reader = RdataReader(*this, record);
-  return reader && reader->Number(2, preference) && ExpandName(*reader, exchange) ? 1 : 0;
+  auto reader = RdataOf(record);
+  return reader && reader->Number(2, preference) && ReadDnsName(*reader, exchange) ? 1 : 0;
 }
 
 int CDnsMessage::ReadSoa(const CDnsRecordView& record, std::string& mname, std::string& rname,
                          uint32_t& serial, uint32_t& refresh, uint32_t& retry, uint32_t& expire,
                          uint32_t& minimum) const {
-  auto reader = RdataReader(*this, record);
-  return reader && ExpandName(*reader, mname) && ExpandName(*reader, rname) &&
+  auto reader = RdataOf(record);
+  return reader && ReadDnsName(*reader, mname) && ReadDnsName(*reader, rname) &&
                  reader->Number(4, serial) && reader->Number(4, refresh) &&
                  reader->Number(4, retry) && reader->Number(4, expire) && reader->Number(4, minimum)
              ? 1
@@ -242,22 +317,22 @@ int CDnsMessage::ReadSoa(const CDnsRecordView& record, std::string& mname, std::
 
 int CDnsMessage::ReadMinfo(const CDnsRecordView& record, std::string& rmailbx,
                            std::string& emailbx) const {
-  auto reader = RdataReader(*this, record);
-  return reader && ExpandName(*reader, rmailbx) && ExpandName(*reader, emailbx) ? 1 : 0;
+  auto reader = RdataOf(record);
+  return reader && ReadDnsName(*reader, rmailbx) && ReadDnsName(*reader, emailbx) ? 1 : 0;
 }
 
 int CDnsMessage::ReadHinfo(const CDnsRecordView& record, std::string& cpu, std::string& os) const {
-  auto reader = RdataReader(*this, record);
+  auto reader = RdataOf(record);
   return reader && ReadCharacterString(*reader, cpu) && ReadCharacterString(*reader, os) ? 1 : 0;
 }
 
 int CDnsMessage::ReadTxt(const CDnsRecordView& record, std::string& text) const {
-  auto reader = RdataReader(*this, record);
+  auto reader = RdataOf(record);
   return reader && ReadCharacterString(*reader, text) ? 1 : 0;
 }
 
 int CDnsMessage::ReadNull(const CDnsRecordView& record, std::string& text) const {
-  auto reader = RdataReader(*this, record);
+  auto reader = RdataOf(record);
   if (!reader) return 0;
   text = TextUpToZero(reader->Rest());
   return 1;
@@ -265,7 +340,7 @@ int CDnsMessage::ReadNull(const CDnsRecordView& record, std::string& text) const
 
 int CDnsMessage::ReadWks(const CDnsRecordView& record, std::string& address, uint32_t& protocol,
                          std::string& bitmap) const {
-  auto reader = RdataReader(*this, record);
+  auto reader = RdataOf(record);
   const auto octets = reader ? reader->Take(4) : std::nullopt;
   if (!octets || !reader->Number(1, protocol)) return 0;
   address = DottedQuad(octets->first<4>());

@@ -8,12 +8,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/ByteReader.h"
+
 inline constexpr size_t kDnsMessageCapacity = 4096;
+// The UDP payload our queries offer (EDNS(0)): answers up to this size need no TCP, and it
+// stays below the MTU that any path of today carries unfragmented.
+inline constexpr uint16_t kEdnsUdpSize = 1232;
+inline constexpr uint16_t kTypeOpt = 41;
 
 enum EDnsSection {
   kQuestionSection = 1,
@@ -38,6 +45,18 @@ struct CDnsRecordView {
 std::vector<uint8_t> BuildQuery(std::string_view name, uint16_t type, uint16_t id,
                                 bool recursion = true, size_t capacity = kDnsMessageCapacity);
 
+// Appends an EDNS(0) OPT record offering kEdnsUdpSize, with the DO bit when `dnssecOk` (the
+// server then sends the DNSSEC records), and counts it in ARCOUNT.
+void AddEdns(std::vector<uint8_t>& query, bool dnssecOk);
+
+// What the OPT record of a response said.
+struct CDnsEdns {
+  uint16_t udpSize = 0;
+  uint8_t extendedRcode = 0;  // the upper 8 bits of the 12-bit response code
+  uint8_t version = 0;
+  bool dnssecOk = false;
+};
+
 // Whether `response` answers `query` (one question, as BuildQuery makes it): the same ID, QR
 // set, and one question with the same name (letter case ignored), type and class. Anything
 // else is someone else's message, or a forgery by a sender who does not see the query.
@@ -46,19 +65,26 @@ bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> qu
 // "7.2.0.192.IN-ADDR.ARPA." for 192.0.2.7 (address in network order).
 std::string ReverseName(in_addr address);
 
-// "A", "NS", ..., "ALL"; "UNKNOWN" for other codes.
+// "A", "NS", ..., "ALL", the later types ("AAAA", "SRV", ...); "UNKNOWN" for other codes.
 std::string TypeName(uint32_t type);
 
 // A received response, once accepted. An empty message is "no response held".
 class CDnsMessage {
  public:
   CDnsMessage() = default;
-  // Takes the received bytes (at most kDnsMessageCapacity are kept).
+  // Takes the received bytes (at most kDnsMessageCapacity are kept). An OPT record that ends
+  // the message as the last additional record is EDNS's, not data: it is taken out of the
+  // records (ARCOUNT counts one less) and kept as Edns(), so the report of an answer reads as
+  // it did before queries carried EDNS. An OPT anywhere else stays a record.
   explicit CDnsMessage(std::vector<uint8_t> bytes);
 
   bool IsHeld() const { return m_bytes.size() >= 12; }
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
   uint32_t Count(EDnsSection section) const;  // QDCOUNT, ANCOUNT, NSCOUNT, ARCOUNT
+  const std::optional<CDnsEdns>& Edns() const { return m_edns; }
+  // The header's RCODE, with EDNS's upper bits when there was an OPT record.
+  uint32_t ResponseCode() const;
+  bool AuthenticData() const { return IsHeld() && (m_bytes[3] & 0x20) != 0; }  // AD
 
   // Entry `index` of `section`; 1 and `view` filled, or 0. An index at or past the section's
   // count is no entry; a record is readable only when its RDATA lies inside the message.
@@ -82,6 +108,18 @@ class CDnsMessage {
   int ReadWks(const CDnsRecordView& record, std::string& address, uint32_t& protocol,
               std::string& bitmap) const;
 
+  // A reader over the record's data, for readers of other types; nullopt when nothing is
+  // held or the data does not lie inside the message.
+  std::optional<CByteReader> RdataOf(const CDnsRecordView& record) const;
+
  private:
+  void TakeEdns();
+
   std::vector<uint8_t> m_bytes;
+  std::optional<CDnsEdns> m_edns;
 };
+
+// Expands the name at the reader's position (dn_expand's text; compression pointers may lead
+// anywhere in the message, the wire form must lie inside the window) and moves past it;
+// false, the reader unchanged, when it cannot be read.
+bool ReadDnsName(CByteReader& reader, std::string& text);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <span>
@@ -18,6 +19,7 @@
 #include "core/TextHelpers.h"
 #include "core/Wait.h"
 #include "net/HostResolver.h"
+#include "net/IpAddress.h"
 
 const char* const CDnsResolver::kDefaultServer = "9.9.9.9";
 
@@ -55,10 +57,20 @@ int PendingError(int fd) {
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+// A name server's socket address, IPv4 or IPv6, port 53, and how it is shown.
+struct CServerAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  std::string text;  // the dotted quad, or the IPv6 address as typed
+
+  int Family() const { return storage.ss_family; }
+  const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
 class CSocketHandle {
  public:
-  explicit CSocketHandle(int type)
-      : m_fd(socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
+  CSocketHandle(int family, int type)
+      : m_fd(socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
   ~CSocketHandle() {
     if (m_fd >= 0) close(m_fd);
   }
@@ -159,12 +171,12 @@ int ReceiveAll(int fd, uint8_t* data, size_t size, CPollBudget& budget) {
 
 // The truncated answer again over TCP (two-byte length before each message), as one more
 // try of the same query; a stream does not lose the query, so it is not sent twice.
-int ExchangeOverTcp(const sockaddr_in& server, const std::vector<uint8_t>& query,
+int ExchangeOverTcp(const CServerAddress& server, const std::vector<uint8_t>& query,
                     CPollBudget& budget, std::vector<uint8_t>& answer) {
-  const CSocketHandle socket(SOCK_STREAM);
+  const CSocketHandle socket(server.Family(), SOCK_STREAM);
   if (socket.Fd() < 0) return 0;
   budget.StartTry();
-  if (connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+  if (connect(socket.Fd(), server.Address(), server.length) != 0) {
     if (errno != EINPROGRESS) return 0;
     if (const EWait wait = budget.Wait(socket.Fd(), POLLOUT); wait != EWait::kReady) {
       return Result(wait);
@@ -188,13 +200,55 @@ int ExchangeOverTcp(const sockaddr_in& server, const std::vector<uint8_t>& query
   return ReceiveAll(socket.Fd(), answer.data(), size, budget);
 }
 
-// An IPv4 client cannot use an IPv6 server (resolv.conf lists them too), and looking such a
-// text up as a name would only send a useless query.
-bool IsIPv6Text(const std::string& server) { return server.find(':') != std::string::npos; }
+// An IPv6 text is an address (a link-local one with its zone), never a name to look up.
+std::optional<CServerAddress> ServerAddress(const std::string& server, const CStopSignal& stop) {
+  CServerAddress address;
+  if (LooksLikeIpv6(server)) {
+    std::string problem;
+    const std::optional<CIpAddress> parsed = ParseIpv6Host(server, problem);
+    if (!parsed) return std::nullopt;
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(kDnsPort);
+    v6.sin6_addr = parsed->v6;
+    v6.sin6_scope_id = parsed->scopeId;
+    std::memcpy(&address.storage, &v6, sizeof v6);
+    address.length = sizeof v6;
+    address.text = server;
+    return address;
+  }
+  const std::optional<in_addr> v4 = ResolveHostIPv4(server, &stop);
+  if (!v4) return std::nullopt;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(kDnsPort);
+  target.sin_addr = *v4;
+  std::memcpy(&address.storage, &target, sizeof target);
+  address.length = sizeof target;
+  address.text = AddressToText(*v4);
+  return address;
+}
 
-std::optional<in_addr> ServerAddress(const std::string& server, const CStopSignal& stop) {
-  if (IsIPv6Text(server)) return std::nullopt;
-  return ResolveHostIPv4(server, &stop);
+// "1.0.0.0.(...).8.b.d.0.1.0.0.2.IP6.ARPA." for 2001:db8::1, as dig -x asks it.
+std::string ReverseName6(const in6_addr& address) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name;
+  for (int i = 15; i >= 0; --i) {
+    name += kDigits[address.s6_addr[i] & 0x0F];
+    name += '.';
+    name += kDigits[address.s6_addr[i] >> 4];
+    name += '.';
+  }
+  return name + "IP6.ARPA.";
+}
+
+// The name a query asks: an address is asked as its reverse name, whatever the type.
+std::string QueryName(const std::string& name) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return ReverseName(v4);
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) return ReverseName6(v6);
+  return name;
 }
 
 // A new ID for each query, from the kernel's random source: with a fixed or guessable ID,
@@ -294,40 +348,32 @@ void CDnsResolver::ReadResolvConf(const std::string& path) {
   m_servers = std::move(list.servers);
   // The first server becomes current as it is written; SetServer would look a name up, and
   // this runs while the window is built.
-  if (list.setsCurrent && !IsIPv6Text(m_servers.front())) m_currentServer = m_servers.front();
+  if (list.setsCurrent) m_currentServer = m_servers.front();
 }
 
 int CDnsResolver::SetServer(const std::string& server) {
-  const std::optional<in_addr> address = ServerAddress(server, *m_stop);
+  const std::optional<CServerAddress> address = ServerAddress(server, *m_stop);
   if (!address) return 0;
-  m_currentServer = AddressToText(*address);
+  m_currentServer = address->text;
   return 1;
 }
 
 int CDnsResolver::Query(const std::string& server, const std::string& name, uint16_t type) {
   m_message = CDnsMessage();
-  const std::optional<in_addr> serverAddress = ServerAddress(server, *m_stop);
-  if (!serverAddress) return 0;
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = htons(kDnsPort);
-  target.sin_addr = *serverAddress;
+  const std::optional<CServerAddress> target = ServerAddress(server, *m_stop);
+  if (!target) return 0;
 
-  in_addr nameAddress{};
-  const bool dottedQuad = inet_pton(AF_INET, name.c_str(), &nameAddress) == 1;
   const std::optional<uint16_t> id = RandomQueryId();
   if (!id) return 0;
-  const std::vector<uint8_t> query =
-      BuildQuery(dottedQuad ? ReverseName(nameAddress) : name, type, *id);
+  std::vector<uint8_t> query = BuildQuery(QueryName(name), type, *id);
   if (query.empty()) return 0;
+  AddEdns(query, m_dnssec);
 
-  const CSocketHandle socket(SOCK_DGRAM);
+  const CSocketHandle socket(target->Family(), SOCK_DGRAM);
   if (socket.Fd() < 0) return 0;
   // A connected datagram socket takes datagrams from the server alone and hears its ICMP
   // errors; connecting it sends nothing and never waits.
-  if (connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    return 0;
-  }
+  if (connect(socket.Fd(), target->Address(), target->length) != 0) return 0;
 
   CPollBudget budget(m_budget, *m_stop);
   std::vector<uint8_t> answer(kDnsMessageCapacity);
@@ -359,7 +405,7 @@ int CDnsResolver::Query(const std::string& server, const std::string& name, uint
         continue;
       }
       if (answer[2] & kTcBit) {
-        if (const int tcp = ExchangeOverTcp(target, query, budget, answer); tcp != 1) return tcp;
+        if (const int tcp = ExchangeOverTcp(*target, query, budget, answer); tcp != 1) return tcp;
         // The stream's answer is checked like a datagram; a stray one is no answer.
         if (!IsResponseTo(answer, query)) return 0;
       } else {

@@ -57,15 +57,17 @@ class CDnsResolver {
   // The server used when none is configured: a public resolver, for users.
   static const char* const kDefaultServer;
 
-  // 1 and the current server changed (to its dotted form); 0 when the name does not resolve
-  // or the stop came first.
+  // 1 and the current server changed (to its dotted form, or the IPv6 address as given); 0
+  // when the name does not resolve, the IPv6 text is no usable address, or the stop came
+  // first.
   int SetServer(const std::string& server);
   const std::string& CurrentServer() const { return m_currentServer; }
   const std::vector<std::string>& Servers() const { return m_servers; }
 
-  // One query to `server` on port 53; 1 when a complete response is held, 0 on failure or
-  // cancel, -1 when waiting for the response failed at the socket layer. A dotted-quad name
-  // is asked as its reverse name. An answer truncated over UDP is asked again over TCP.
+  // One query to `server` (IPv4 or IPv6) on port 53, with EDNS(0); 1 when a complete
+  // response is held, 0 on failure or cancel, -1 when waiting for the response failed at the
+  // socket layer. An IPv4 or IPv6 address is asked as its reverse name. An answer truncated
+  // over UDP is asked again over TCP.
   int Query(const std::string& server, const std::string& name, uint16_t type);
   int QueryCurrent(const std::string& name, uint16_t type);
   // The configured servers in order until one gives a non-zero result; the current server
@@ -77,6 +79,9 @@ class CDnsResolver {
   // Any thread: ends the query in progress at once by setting the run's stop signal; later
   // queries fail at once too until the signal's owner resets it for the next run.
   void Cancel() { m_stop->Stop(); }
+
+  // Whether queries set EDNS's DO bit, asking for the DNSSEC records (off at first).
+  void SetDnssec(bool dnssec) { m_dnssec = dnssec; }
 
   // The held response (empty when none).
   const CDnsMessage& Message() const { return m_message; }
@@ -91,4 +96,5 @@ class CDnsResolver {
   std::string m_currentServer;
   std::vector<std::string> m_servers;
   CDnsMessage m_message;
+  bool m_dnssec = false;
 };

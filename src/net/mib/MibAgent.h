@@ -1,13 +1,15 @@
 #pragma once
 // The MIB-II agent the network status pages query in process: get and get-next over the
-// interfaces, ip, icmp, tcp and udp groups and the route, TCP connection and UDP listener
-// tables, read from /proc/net and /sys/class/net under a root path.
+// interfaces, ip, icmp, tcp and udp groups, their IPv4 route, TCP connection and UDP listener
+// tables and the tables that hold IPv4 and IPv6 alike (routes, TCP connections and
+// listeners, UDP endpoints), read from /proc/net and /sys/class/net under a root path.
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "net/mib/MibTypes.h"
 
@@ -25,8 +27,30 @@ class IMibAgent {
                               int32_t& errorIndex) = 0;
 };
 
-// The objects of one reading, in MIB order.
-using CMibView = std::map<COid, CAsnAny>;
+// The objects of one reading, sorted by name: get finds a name, get-next takes the first
+// name greater than the one asked.
+class CMibView {
+ public:
+  using value_type = std::pair<COid, CAsnAny>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  CMibView() = default;
+  // `objects` in any order; of several with one name the first stays. Objects that come in
+  // MIB order already, as ReadView adds them, are not sorted again.
+  explicit CMibView(std::vector<value_type> objects);
+
+  const_iterator begin() const { return m_objects.begin(); }
+  const_iterator end() const { return m_objects.end(); }
+  size_t size() const { return m_objects.size(); }
+  const_iterator find(const COid& name) const;
+  const_iterator upper_bound(const COid& name) const;
+  // upper_bound for a walk that goes on from the object at `previous`, the last answer: when
+  // `name` is that object's, the next object needs no search.
+  const_iterator upper_bound(const COid& name, size_t previous) const;
+
+ private:
+  std::vector<value_type> m_objects;
+};
 
 class CMibAgent final : public IMibAgent {
  public:
@@ -36,17 +60,19 @@ class CMibAgent final : public IMibAgent {
   bool ExtensionQuery(uint8_t requestType, CVarBindList& bindings, int32_t& errorStatus,
                       int32_t& errorIndex) override;
 
-  // Reads the stack under `root` into a view; nullopt when <root>/proc/net/snmp cannot be
+  // Reads the stack under `root` into a view; nullptr when <root>/proc/net/snmp cannot be
   // read (`error` then holds the errno). The other sources are optional: a missing one
   // leaves its objects out.
   static std::shared_ptr<const CMibView> ReadView(const std::filesystem::path& root, int& error);
 
  private:
-  std::shared_ptr<const CMibView> CurrentView();
+  // The view, read on first use, and the position of the last get-next answer in it.
+  std::shared_ptr<const CMibView> CurrentView(size_t& lastAnswer);
 
   std::filesystem::path m_root;
-  std::mutex m_lock;  // guards m_view: workers of several pages query one agent
+  std::mutex m_lock;  // guards the view: workers of several pages query one agent
   std::shared_ptr<const CMibView> m_view;
+  size_t m_lastAnswer = 0;
 };
 
 // The first bytes of a file, at most `cap`: /proc files report no size, so this reads to

@@ -1,6 +1,8 @@
 #include "net/mib/MibProcFiles.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <span>
 
 #include "core/ByteReader.h"
@@ -22,6 +24,30 @@ bool ParseHexAddress(std::string_view text, uint32_t& address) {
   return ParseHex(text, 8, address);
 }
 
+// The socket tables print IPv6 addresses the same way, as four such 32-bit words.
+bool ParseHexAddress(std::string_view text, CInetAddress& address) {
+  const size_t words = address.Bytes().size() / 4;
+  if (text.size() != words * 8) return false;
+  for (size_t i = 0; i < words; ++i) {
+    uint32_t word = 0;
+    if (!ParseHexAddress(text.substr(i * 8, 8), word)) return false;
+    std::memcpy(address.octets.data() + i * 4, &word, 4);
+  }
+  return true;
+}
+
+// ipv6_route prints the 16 octets in network order, two digits each.
+bool ParseHexOctets(std::string_view text, CInetAddress& address) {
+  if (text.size() != 32) return false;
+  for (size_t i = 0; i < 16; ++i) {
+    uint32_t octet = 0;
+    if (!ParseHex(text.substr(i * 2, 2), 2, octet)) return false;
+    address.octets[i] = static_cast<uint8_t>(octet);
+  }
+  address.type = kInetAddressIpv6;
+  return true;
+}
+
 bool ParseDecimal(std::string_view text, uint64_t& value) {
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
@@ -32,10 +58,12 @@ bool ParseDecimal(std::string_view text, uint64_t& value) {
   return true;
 }
 
-bool ParseEndpoint(std::string_view text, uint32_t& address, uint16_t& port) {
+// "0100007F:0016"; `address.type` says how wide the address must be.
+bool ParseEndpoint(std::string_view text, CInetAddress& address, uint16_t& port) {
+  const size_t colon = text.find(':');
   uint32_t wide = 0;
-  if (text.size() != 13 || text[8] != ':') return false;
-  if (!ParseHexAddress(text.substr(0, 8), address) || !ParseHex(text.substr(9), 4, wide)) {
+  if (colon == std::string_view::npos || !ParseHexAddress(text.substr(0, colon), address) ||
+      !ParseHex(text.substr(colon + 1), 4, wide)) {
     return false;
   }
   port = static_cast<uint16_t>(wide);
@@ -60,10 +88,11 @@ void ForEachLine(std::string_view text, size_t maxLength,
   }
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::vector<std::string_view> SplitFields(std::string_view line, size_t maxFields) {
   std::vector<std::string_view> fields;
+  fields.reserve(std::min<size_t>(maxFields, 16));
   size_t position = 0;
-  while (position < line.size()) {
+  while (position < line.size() && fields.size() < maxFields) {
     const size_t start = line.find_first_not_of(" \t", position);
     if (start == std::string_view::npos) break;
     const size_t end = std::min(line.find_first_of(" \t", start), line.size());
@@ -103,13 +132,15 @@ CSnmpCounters ParseSnmpCounters(std::string_view text) {
   return counters;
 }
 
-std::vector<CSocketRow> ParseSocketTable(std::string_view text) {
+std::vector<CSocketRow> ParseSocketTable(std::string_view text, uint32_t addressType) {
   std::vector<CSocketRow> rows;
   ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
-    // "  0: 0100007F:0CEA 00000000:0000 0A ..."
-    const auto fields = SplitFields(line);
+    // "  0: 0100007F:0CEA 00000000:0000 0A ..."; the fields after the state are not needed.
+    const auto fields = SplitFields(line, 4);
     if (fields.size() < 4 || fields[0].size() < 2 || fields[0].back() != ':') return;
     CSocketRow row;
+    row.localAddress.type = addressType;
+    row.remoteAddress.type = addressType;
     uint32_t state = 0;
     if (!ParseEndpoint(fields[1], row.localAddress, row.localPort) ||
         !ParseEndpoint(fields[2], row.remoteAddress, row.remotePort) ||
@@ -126,7 +157,7 @@ std::vector<CRouteRow> ParseRouteTable(std::string_view text) {
   std::vector<CRouteRow> rows;
   ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
     // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
-    const auto fields = SplitFields(line);
+    const auto fields = SplitFields(line, 8);
     if (fields.size() < 8 || fields[0].size() > 15) return;
     CRouteRow row;
     uint64_t metric = 0;
@@ -137,6 +168,33 @@ std::vector<CRouteRow> ParseRouteTable(std::string_view text) {
     }
     row.interfaceName = std::string(fields[0]);
     row.metric = static_cast<uint32_t>(metric);
+    rows.push_back(std::move(row));
+  });
+  return rows;
+}
+
+std::vector<CRoute6Row> ParseRoute6Table(std::string_view text) {
+  std::vector<CRoute6Row> rows;
+  ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
+    // Destination, its prefix length, source, its prefix length, next hop, then metric,
+    // reference count, use count and flags as 8 hex digits, and the device.
+    const auto fields = SplitFields(line, 10);
+    if (fields.size() < 10 || fields[9].size() > 15) return;
+    CRoute6Row row;
+    CInetAddress source;
+    uint32_t prefixLength = 0;
+    uint32_t sourcePrefixLength = 0;
+    uint32_t count = 0;
+    if (!ParseHexOctets(fields[0], row.destination) || !ParseHex(fields[1], 2, prefixLength) ||
+        prefixLength > 128 || !ParseHexOctets(fields[2], source) ||
+        !ParseHex(fields[3], 2, sourcePrefixLength) || sourcePrefixLength > 128 ||
+        !ParseHexOctets(fields[4], row.nextHop) || !ParseHex(fields[5], 8, row.metric) ||
+        !ParseHex(fields[6], 8, count) || !ParseHex(fields[7], 8, count) ||
+        !ParseHex(fields[8], 8, row.flags)) {
+      return;
+    }
+    row.prefixLength = static_cast<uint8_t>(prefixLength);
+    row.interfaceName = std::string(fields[9]);
     rows.push_back(std::move(row));
   });
   return rows;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/mib/MibTypes.h"
+
 // /proc/net/snmp: per group ("Ip", "Icmp", "Tcp", "Udp"), each counter by its name. Values
 // are the file's decimal numbers as 64 bits; a negative one (tcpMaxConn's -1) in two's
 // complement.
@@ -17,17 +19,20 @@ using CSnmpCounters =
     std::map<std::string, std::map<std::string, uint64_t, std::less<>>, std::less<>>;
 CSnmpCounters ParseSnmpCounters(std::string_view text);
 
-// A row of /proc/net/tcp or /proc/net/udp. Addresses in network order (as s_addr), ports in
-// host order, state as the kernel numbers it (1 established ... 10 listen, 11 closing).
+// A row of /proc/net/tcp, udp, tcp6 or udp6. Ports in host order, state as the kernel numbers
+// it (1 established ... 10 listen, 11 closing).
 struct CSocketRow {
-  uint32_t localAddress = 0;
+  CInetAddress localAddress;
   uint16_t localPort = 0;
-  uint32_t remoteAddress = 0;
+  CInetAddress remoteAddress;
   uint16_t remotePort = 0;
   uint8_t state = 0;
   bool operator==(const CSocketRow&) const = default;
 };
-std::vector<CSocketRow> ParseSocketTable(std::string_view text);
+// `addressType` says which file `text` is: kInetAddressIpv4 for tcp and udp, kInetAddressIpv6
+// for tcp6 and udp6; a line with addresses of the other width is skipped.
+std::vector<CSocketRow> ParseSocketTable(std::string_view text,
+                                         uint32_t addressType = kInetAddressIpv4);
 
 // A row of /proc/net/route; addresses in network order.
 struct CRouteRow {
@@ -41,9 +46,21 @@ struct CRouteRow {
 };
 std::vector<CRouteRow> ParseRouteTable(std::string_view text);
 
+// A row of /proc/net/ipv6_route.
+struct CRoute6Row {
+  std::string interfaceName;
+  CInetAddress destination{kInetAddressIpv6, {}};
+  uint8_t prefixLength = 0;
+  CInetAddress nextHop{kInetAddressIpv6, {}};  // :: when there is no gateway
+  uint32_t metric = 0;
+  uint32_t flags = 0;
+  bool operator==(const CRoute6Row&) const = default;
+};
+std::vector<CRoute6Row> ParseRoute6Table(std::string_view text);
+
 // Calls `line` for each line of `text` (LF-terminated, or the last one without), skipping
 // lines longer than `maxLength`.
 void ForEachLine(std::string_view text, size_t maxLength,
                  const std::function<void(std::string_view)>& line);
-// The blank-separated (space, tab) fields of `line`.
-std::vector<std::string_view> SplitFields(std::string_view line);
+// The blank-separated (space, tab) fields of `line`, at most the first `maxFields`.
+std::vector<std::string_view> SplitFields(std::string_view line, size_t maxFields = SIZE_MAX);

@@ -48,6 +48,34 @@ uint32_t CAsnAny::AsIpAddress() const {
 
 std::string CAsnAny::AsText() const { return std::string(octets.begin(), octets.end()); }
 
+CInetAddress CInetAddress::FromIpv4(uint32_t address) {
+  CInetAddress inet;
+  std::memcpy(inet.octets.data(), &address, 4);
+  return inet;
+}
+
+std::span<const uint8_t> CInetAddress::Bytes() const {
+  return std::span<const uint8_t>(octets).first(type == kInetAddressIpv6 ? 16 : 4);
+}
+
+uint32_t CInetAddress::Ipv4() const {
+  uint32_t address = 0;
+  if (type == kInetAddressIpv4) std::memcpy(&address, octets.data(), 4);
+  return address;
+}
+
+bool CInetAddress::IsUnspecified() const {
+  const auto bytes = Bytes();
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t octet) { return octet == 0; });
+}
+
+void AppendInetAddress(COid& oid, const CInetAddress& address) {
+  const auto bytes = address.Bytes();
+  oid.push_back(address.type);
+  oid.push_back(static_cast<uint32_t>(bytes.size()));
+  oid.insert(oid.end(), bytes.begin(), bytes.end());
+}
+
 void MakeOid(COid& oid, size_t count, const uint32_t* components) {
   oid.assign(components, components + count);
 }

@@ -2,6 +2,7 @@
 // MIB-II objects as the network status pages see them: object identifiers, typed values and
 // variable bindings, and the two request kinds of the in-process agent.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,6 +71,29 @@ void FreeVarBind(CVarBind& binding);
 
 // A request binding: `name` with a NULL value.
 CVarBind MakeRequestBinding(COid name);
+
+// InetAddressType values of the tables that hold both IP versions.
+inline constexpr uint32_t kInetAddressIpv4 = 1;
+inline constexpr uint32_t kInetAddressIpv6 = 2;
+
+// An address of those tables: IPv4 (4 octets) or IPv6 (16), in network order.
+struct CInetAddress {
+  uint32_t type = kInetAddressIpv4;
+  std::array<uint8_t, 16> octets{};  // an IPv4 address in the first four
+
+  // `address` in network order, as in_addr.s_addr holds it.
+  static CInetAddress FromIpv4(uint32_t address);
+  // The 4 or 16 octets of the address.
+  std::span<const uint8_t> Bytes() const;
+  // The IPv4 address as in_addr.s_addr would hold it; 0 for an IPv6 one.
+  uint32_t Ipv4() const;
+  // 0.0.0.0 or ::.
+  bool IsUnspecified() const;
+  bool operator==(const CInetAddress&) const = default;
+};
+
+// Appends `address` as a table index: its type, its octet count, then the octets.
+void AppendInetAddress(COid& oid, const CInetAddress& address);
 
 // "1.3.6.1.2.1.2.1.0".
 std::string OidToText(const COid& oid);

@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "net/dns/DnsPresentation.h"
 
 namespace {
 
@@ -51,9 +54,38 @@ unsigned OneNameText(uint32_t type) {
   }
 }
 
+// The types added after the first twenty-one rows: their data is shown as dig shows it.
+bool IsPresentedAsDigDoes(uint32_t type) {
+  switch (type) {
+    case 28:
+    case 33:
+    case 35:
+    case kTypeOpt:
+    case 43:
+    case 44:
+    case 46:
+    case 47:
+    case 48:
+    case 50:
+    case 51:
+    case 52:
+    case 64:
+    case 65:
+    case 257:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string FormatDnsRecordData(const CDnsMessage& message, const CDnsRecordView& record) {
+  if (IsPresentedAsDigDoes(record.type)) {
+    if (std::optional<std::string> text = PresentRecordData(message, record)) return *text;
+    return FormatMessageText(UiText("5009.badrdata"),
+                             std::vector<std::string>{GenericRecordData(message, record)});
+  }
   // A reader that fails leaves every insertion empty.
   if (const unsigned id = OneNameText(record.type)) {
     std::string name;
@@ -133,6 +165,14 @@ std::string FormatDnsReport(const CDnsMessage& message, bool verbose) {
          Decimal(flags >> 11 & 0x0F), Decimal(flags & 0x0F), bit(10), bit(9), bit(8), bit(7),
          Decimal(message.Count(kQuestionSection)), Decimal(message.Count(kAnswerSection)),
          Decimal(message.Count(kAuthoritySection)), Decimal(message.Count(kAdditionalSection))});
+    // Only an answer to a DNSSEC query carries these (a server sets AD only when asked with
+    // DO), so every other report reads as before.
+    const bool dnssecOk = message.Edns() && message.Edns()->dnssecOk;
+    if (dnssecOk || message.AuthenticData()) {
+      report += FormatMessageText(
+          UiText("5009.dnssecflags"),
+          std::vector<std::string>{bit(5), LoadString(dnssecOk ? ids::kDnsYes : ids::kDnsNo)});
+    }
     report += LoadString(ids::kDnsQuestionHeading);
     CDnsRecordView question;
     for (uint32_t i = 0; i < message.Count(kQuestionSection); ++i) {
@@ -151,8 +191,20 @@ std::string FormatDnsReport(const CDnsMessage& message, bool verbose) {
       report += FormatString(ids::kDnsRecordLine,
                              {record.name, TypeName(record.type), Decimal(record.cls),
                               Decimal(record.ttl), Decimal(record.rdLength)});
+      if (record.type == kTypeOpt && section != kAdditionalSection) {
+        report += UiText("5009.optmisplaced");
+      }
       if (verbose) report += FormatDnsRecordData(message, record) + "\r\n";
     }
   }
   return report;
+}
+
+std::string FormatDnsShortAnswer(const CDnsMessage& message) {
+  std::string lines;
+  CDnsRecordView record;
+  for (uint32_t i = 0; message.ReadRecord(kAnswerSection, i, record); ++i) {
+    lines += PresentRecordData(message, record).value_or(GenericRecordData(message, record)) + "\n";
+  }
+  return lines;
 }

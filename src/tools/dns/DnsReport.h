@@ -11,3 +11,7 @@ std::string FormatDnsRecordData(const CDnsMessage& message, const CDnsRecordView
 // The whole response as the lookup page shows it; string 2006 when nothing is held. Line ends
 // are the string table's LF, with CR LF after each verbose record's data.
 std::string FormatDnsReport(const CDnsMessage& message, bool verbose);
+
+// The answers' data alone, one LF-ended line each, as dig +short prints them; data that does
+// not have its type's form in RFC 3597's generic form.
+std::string FormatDnsShortAnswer(const CDnsMessage& message);

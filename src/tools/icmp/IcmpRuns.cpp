@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "core/AddressRange.h"
 #include "core/BusyFlag.h"
@@ -20,6 +21,7 @@
 #include "net/HostResolver.h"
 #include "net/IcmpEcho.h"
 #include "net/IcmpPacket.h"
+#include "net/IpAddress.h"
 #include "core/OpenFileLimit.h"
 #include "core/OrderedProbes.h"
 #include "tools/ScanRange.h"
@@ -54,16 +56,16 @@ class CEchoSession {
   CEchoSession(const CEchoSession&) = delete;
   CEchoSession& operator=(const CEchoSession&) = delete;
 
-  // False, with the service's reason in `failure`, when no socket could be had.
-  bool Open(CResult& failure) {
-    m_open = m_icmp.Open() == 1;
+  // False, with the service's reason in `failure`, when no socket of `family` could be had.
+  bool Open(sa_family_t family, CResult& failure) {
+    m_open = m_icmp.Open(family) == 1;
     if (!m_open) failure = CResult::FailedWithText(m_icmp.OpenFailureText());
     return m_open;
   }
 
   // True when an answer arrived: an echo reply, whoever sent it, or a router's error about
   // the request (see reply.icmpType).
-  bool Send(in_addr destination, uint8_t ttl, CEchoReply& reply) {
+  bool Send(const CIpAddress& destination, uint8_t ttl, CEchoReply& reply) {
     return m_icmp.SendEcho(destination, m_data.data(), static_cast<uint16_t>(m_data.size()), ttl,
                            reply, m_timeoutMs) == 1;
   }
@@ -77,7 +79,7 @@ class CEchoSession {
 
 // What ping and ping scan count as a reply: an echo reply. A router's "unreachable" or
 // "time exceeded" says the request went unanswered.
-bool EchoReplied(CEchoSession& echo, in_addr destination, CEchoReply& reply) {
+bool EchoReplied(CEchoSession& echo, const CIpAddress& destination, CEchoReply& reply) {
   return echo.Send(destination, kPingTtl, reply) && reply.icmpType == icmp::kEchoReply;
 }
 
@@ -123,25 +125,74 @@ std::vector<CSettingField<TSettings>> EchoSettingFields(unsigned templateId, con
   };
 }
 
-// What ping and trace route do first: the host's address and an open echo service; nullopt
-// with the reason in `failure` when either cannot be had or a stop came.
-std::optional<in_addr> ReachHost(const std::string& host, CIcmpServices& services,
-                                 const CStopSignal& stop, CEchoSession& echo, CResult& failure) {
+// The family -4 or -6 asks for.
+EAddressFamily FamilyOf(bool ipv4, bool ipv6) {
+  if (ipv4) return EAddressFamily::kIPv4;
+  return ipv6 ? EAddressFamily::kIPv6 : EAddressFamily::kAny;
+}
+
+// What ping and trace route do first: the host's address (an IPv6 address as typed, anything
+// else through the resolver) and an echo service open for its family; nullopt with the
+// reason in `failure` when either cannot be had or a stop came.
+std::optional<CIpAddress> ReachHost(const std::string& host, EAddressFamily family,
+                                    CIcmpServices& services, const CStopSignal& stop,
+                                    CEchoSession& echo, CResult& failure) {
   failure = CResult::Failed(ids::kHostUnresolved, host);
-  const std::optional<in_addr> address = Resolve(services.names, host, stop, failure);
-  if (!address) return std::nullopt;
+  std::string problem;
+  std::optional<CIpAddress> address = ParseIpv6Host(host, problem);
+  if (!address && problem.empty()) {
+    address = services.names.ResolveAddress(host, family, &stop);
+  }
+  if (!address) {
+    if (!problem.empty()) failure = CResult::FailedWithText(problem);
+    if (stop.IsStopped()) failure = CResult::Stopped();
+    return std::nullopt;
+  }
   if (stop.IsStopped()) {
     failure = CResult::Stopped();
     return std::nullopt;
   }
-  if (!echo.Open(failure)) return std::nullopt;
+  if (!echo.Open(address->family, failure)) return std::nullopt;
   return address;
 }
 
-// The host of a ping or trace: 139 when empty or blank.
-CResult CheckHost(std::string& host) {
+// The host of a ping or trace: 139 when empty or blank; an IPv6 address that cannot be used
+// as typed, or an address of the family -4 or -6 rules out, with the reason.
+CResult CheckHost(std::string& host, bool ipv4, bool ipv6) {
   if (!NormalizeHostInput(host)) return CResult::Failed(ids::kServerMissing);
+  std::string problem;
+  const bool isIpv6 = ParseIpv6Host(host, problem).has_value();
+  if (!problem.empty()) return CResult::FailedWithText(problem);
+  in_addr dotted{};
+  const bool isIpv4 = inet_pton(AF_INET, host.c_str(), &dotted) == 1;
+  if ((ipv4 && isIpv6) || (ipv6 && isIpv4)) {
+    const std::string args[] = {host, ipv4 ? "IPv4" : "IPv6"};
+    return CResult::FailedWithText(FormatMessageText(UiText("icmp.familyMismatch"), args));
+  }
   return CResult::Ok();
+}
+
+// -4 and -6, the command line's choice of a name's family; the page asks for neither.
+template <class TSettings>
+void AddFamilyFields(std::vector<CSettingField<TSettings>>& fields) {
+  for (const auto& [name, option, letter, member, help] :
+       {std::tuple{"IPv4", "ipv4", '4', &TSettings::ipv4, "use the host's IPv4 address only"},
+        std::tuple{"IPv6", "ipv6", '6', &TSettings::ipv6,
+                   "use the host's IPv6 address only (ICMPv6)"}}) {
+    fields.push_back({{.name = name,
+                       .kind = ESettingKind::kFlag,
+                       .control = ESettingControl::kNone,
+                       .controlId = "",
+                       .defaultValue = 0,
+                       .help = help,
+                       .option = option,
+                       .shortOption = letter},
+                      member});
+  }
+}
+
+std::string FamilyUsageProblem(bool ipv4, bool ipv6) {
+  return ipv4 && ipv6 ? "-4 and -6 exclude each other" : "";
 }
 
 }  // namespace
@@ -236,7 +287,8 @@ const CToolIdentity CPingTool::kIdentity{
 std::vector<CInputField<CPingTool::Input>> CPingTool::Inputs() {
   return {{{.name = "HOST",
             .labelKey = "5001.1064",
-            .help = "host name or IPv4 address; a web address or user@host stands for its host",
+            .help = "host name, IPv4 or IPv6 address (fe80::1%eth0 with its interface); a web "
+                    "address or user@host stands for its host",
             .required = true},
            &Input::host}};
 }
@@ -251,7 +303,12 @@ std::vector<CSettingField<CPingTool::Settings>> CPingTool::SettingFields() {
   fields.push_back({{"Endless", ESettingKind::kFlag, ESettingControl::kToggleButton, "1038", 0, 0,
                      1, "5001.1038", nullptr, "ping until stopped (Ctrl-C)"},
                     &Settings::endless});
+  AddFamilyFields(fields);
   return fields;
+}
+
+std::string CPingTool::UsageProblem(const std::vector<bool>& /*given*/, const Settings& settings) {
+  return FamilyUsageProblem(settings.ipv4, settings.ipv6);
 }
 
 std::vector<std::string> CPingTool::Columns() { return PingColumnHeadings(); }
@@ -260,8 +317,8 @@ std::vector<CReadoutDeclaration> CPingTool::Readouts() {
   return PingReadoutDeclarations(kIdentity.templateId);
 }
 
-CResult CPingTool::Check(Input& input, const Settings& /*settings*/) {
-  return CheckHost(input.host);
+CResult CPingTool::Check(Input& input, const Settings& settings) {
+  return CheckHost(input.host, settings.ipv4, settings.ipv6);
 }
 
 CResult CPingTool::Run(const Input& input, const Settings& settings, Services& services,
@@ -270,7 +327,8 @@ CResult CPingTool::Run(const Input& input, const Settings& settings, Services& s
   if (!busy || stop.IsStopped()) return Ended(stop);
   CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
   CResult failure;
-  const std::optional<in_addr> destination = ReachHost(input.host, services, stop, echo, failure);
+  const std::optional<CIpAddress> destination = ReachHost(
+      input.host, FamilyOf(settings.ipv4, settings.ipv6), services, stop, echo, failure);
   if (!destination) return failure;
 
   CPingStatistics statistics;
@@ -314,7 +372,8 @@ const CToolIdentity CTraceRouteTool::kIdentity{
 std::vector<CInputField<CTraceRouteTool::Input>> CTraceRouteTool::Inputs() {
   return {{{.name = "HOST",
             .labelKey = "5002.1064",
-            .help = "host name or IPv4 address; a web address or user@host stands for its host",
+            .help = "host name, IPv4 or IPv6 address (fe80::1%eth0 with its interface); a web "
+                    "address or user@host stands for its host",
             .required = true},
            &Input::host}};
 }
@@ -324,15 +383,21 @@ std::vector<CSettingField<CTraceRouteTool::Settings>> CTraceRouteTool::SettingFi
   fields.push_back({{"MaxHops", ESettingKind::kNumber, ESettingControl::kNumberField, "1003", 30, 0,
                      999, "5002.1074", "COUNT", "highest time to live; 255 at most is tried"},
                     &Settings::maxHops});
+  AddFamilyFields(fields);
   return fields;
+}
+
+std::string CTraceRouteTool::UsageProblem(const std::vector<bool>& /*given*/,
+                                          const Settings& settings) {
+  return FamilyUsageProblem(settings.ipv4, settings.ipv6);
 }
 
 std::vector<std::string> CTraceRouteTool::Columns() { return PingColumnHeadings(); }
 
 std::vector<CReadoutDeclaration> CTraceRouteTool::Readouts() { return {}; }
 
-CResult CTraceRouteTool::Check(Input& input, const Settings& /*settings*/) {
-  return CheckHost(input.host);
+CResult CTraceRouteTool::Check(Input& input, const Settings& settings) {
+  return CheckHost(input.host, settings.ipv4, settings.ipv6);
 }
 
 CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Services& services,
@@ -341,7 +406,8 @@ CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Servi
   if (!busy) return Ended(stop);
   CEchoSession echo(services.icmp, settings.packetSize, settings.timeout);
   CResult failure;
-  const std::optional<in_addr> destination = ReachHost(input.host, services, stop, echo, failure);
+  const std::optional<CIpAddress> destination = ReachHost(
+      input.host, FamilyOf(settings.ipv4, settings.ipv6), services, stop, echo, failure);
   if (!destination) return failure;
 
   const uint32_t lastHop = std::min(settings.maxHops, kHighestHop);
@@ -361,7 +427,7 @@ CResult CTraceRouteTool::Run(const Input& input, const Settings& settings, Servi
       row[2] = LoadString(ids::kNoReply);
     }
     listener.OnRow(row);
-    if (replied && reply.address.s_addr == destination->s_addr) break;
+    if (replied && reply.address.SameHost(*destination)) break;
     // An unreachable answer is the end of the path, whoever sends it.
     if (replied && reply.icmpType == icmp::kUnreachable) break;
     if (stop.IsStopped()) break;
@@ -414,6 +480,14 @@ CResult CPingScanTool::Check(Input& input, const Settings& /*settings*/) {
   if (input.start.empty()) return CResult::Failed(ids::kServerMissing, "START");
   if (!NormalizeHostInput(input.start)) return CResult::Failed(ids::kHostInvalid, "START");
   if (!NormalizeHostInput(input.end)) return CResult::Failed(ids::kHostInvalid, "END");
+  // An IPv6 range would be a sweep of up to 2^128 addresses, and a single /64 link already
+  // holds 2^64: IPv6 hosts are found by asking (ff02::1, neighbour tables), not by sweeping.
+  for (const std::string* host : {&input.start, &input.end}) {
+    if (LooksLikeIpv6(*host)) {
+      const std::string args[] = {*host};
+      return CResult::FailedWithText(FormatMessageText(UiText("pingscan.ipv6"), args));
+    }
+  }
   return CResult::Ok();
 }
 
@@ -433,13 +507,13 @@ CResult CPingScanTool::Run(const Input& input, const Settings& settings, Service
   std::vector<std::unique_ptr<CEchoSession>> sessions;
   sessions.push_back(
       std::make_unique<CEchoSession>(services.icmp, settings.packetSize, settings.timeout));
-  if (!sessions.front()->Open(failure)) return failure;
+  if (!sessions.front()->Open(AF_INET, failure)) return failure;
   while (sessions.size() < wanted && services.makeEcho) {
     extraServices.push_back(services.makeEcho());
     auto session =
         std::make_unique<CEchoSession>(*extraServices.back(), settings.packetSize, settings.timeout);
     CResult ignored;
-    if (!session->Open(ignored)) break;
+    if (!session->Open(AF_INET, ignored)) break;
     sessions.push_back(std::move(session));
   }
 

@@ -83,16 +83,22 @@ struct CPingTool {
     uint32_t delay;    // ms
     uint32_t timeout;  // s
     bool endless;
+    bool ipv4;  // -4: a name's IPv4 address only (the command line's)
+    bool ipv6;  // -6: a name's IPv6 address only (the command line's)
   };
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  // "대상 서버를 입력해야 합니다" for an empty or blank host; the host is normalised.
+  // "대상 서버를 입력해야 합니다" for an empty or blank host; the host is normalised, and an
+  // IPv6 address checked (see ParseIpv6Host) and held against -4 and -6. A name goes to its
+  // IPv4 address, or to its IPv6 one when it has none (or with -6): ICMPv6 then.
   // NumPings requests (or until stopped when Endless), a row and new read-outs each; only an
   // echo reply counts as a reply, a router's unreachable or time-exceeded answer is a lost
   // request. Does nothing while another ping runs in the process. Fails when the host does
   // not resolve or no ICMP socket can be had.
   MORVANE_TOOL_MEMBERS
+  // -4 and -6 together.
+  static std::string UsageProblem(const std::vector<bool>& given, const Settings& settings);
 };
 
 struct CTraceRouteTool {
@@ -105,14 +111,17 @@ struct CTraceRouteTool {
     uint32_t delay;
     uint32_t timeout;
     uint32_t maxHops;  // "MaxHops"
+    bool ipv4;
+    bool ipv6;
   };
   using Services = CIcmpServices;
   using SystemServices = CSystemIcmpServices;
 
-  // A row per hop, pausing "Delay" ms between hops; ends at the destination, at a hop
+  // The host as ping takes it, IPv6 included. A row per hop, pausing "Delay" ms between hops; ends at the destination, at a hop
   // answered "unreachable" (listed with its sender), at "MaxHops", or at hop 255 whatever
-  // "MaxHops" says above it (the hop number is the one-byte TTL).
+  // "MaxHops" says above it (the hop number is the one-byte TTL or hop limit).
   MORVANE_TOOL_MEMBERS
+  static std::string UsageProblem(const std::vector<bool>& given, const Settings& settings);
 };
 
 struct CPingScanTool {
@@ -132,7 +141,8 @@ struct CPingScanTool {
 
   // "대상 서버를 입력해야 합니다" without a start; an empty end becomes the start; a host that
   // cannot be normalised gives "원격 호스트 주소가 잘못되었습니다." with its input's name
-  // ("START" or "END") as the detail.
+  // ("START" or "END") as the detail; an IPv6 address refuses the range, which is one of
+  // IPv4 addresses.
   // One request to every address from the lower to the higher host, "ParallelProbes" in
   // flight at once, rows in address order; only an echo reply counts, and the reply address
   // column names its sender. A range of more than 65536

@@ -38,6 +38,7 @@ class CAppTest : public QObject {
   void qtTranslationFollowsTheLocale();
   void startUpSpeaksKoreanInTheCLocale();
   void startUpKeepsADamagedSettingsFile();
+  void startUpShowsTheNetworkStatusTabsOnlyWithAReadableStack();
 
  private:
   QTemporaryDir m_home;

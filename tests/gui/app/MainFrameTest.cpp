@@ -37,6 +37,7 @@
 #include "core/StringTable.h"
 #include "pages/ToolTabs.h"
 #include "tools/ToolRegistry.h"
+#include "settings/MessageDlg.h"
 #include "settings/OXHistoryCombo.h"
 #include "settings/ProfileStore.h"
 #include "view/MessageBox.h"
@@ -511,6 +512,32 @@ void CAppTest::startUpSpeaksKoreanInTheCLocale() {
   }
   // The translator leaves with the application object.
   QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// The agent reads the stack under the application's root: a root without /proc/net/snmp is a
+// machine without it. Message 113 then names the error, and tabs 17 to 19 are missing.
+void CAppTest::startUpShowsTheNetworkStatusTabsOnlyWithAReadableStack() {
+  QStringList shown;
+  SetMessageDlgAnswer([&](const QString& text) {
+    shown << text;
+    return false;
+  });
+  const auto restore = qScopeGuard([] { SetMessageDlgAnswer({}); });
+  const QTemporaryDir empty;
+  for (const bool readable : {true, false}) {
+    shown.clear();
+    CPondrelApp app(readable ? std::filesystem::path("/") : std::filesystem::path(empty.path().toStdString()));
+    StartUp(app);
+    QCOMPARE(app.MibAvailable(), readable);
+    for (const int tab : {17, 18, 19}) QCOMPARE(app.MainFrame()->View()->HasTab(tab), readable);
+    if (readable) {
+      QVERIFY(shown.isEmpty());
+    } else {
+      QCOMPARE(shown.size(), 1);
+      QVERIFY2(shown[0].startsWith(QStringLiteral("inetmib1.dll을 읽을 수 없음 - 오류: 2\n")),
+               qPrintable(shown[0]));
+    }
+  }
 }
 
 // One stray quote makes Qt's reader drop the rest of the file without an error on opening,

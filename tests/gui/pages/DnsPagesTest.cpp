@@ -153,6 +153,28 @@ class CDnsPagesTest : public QObject {
     QVERIFY(CloseWhileRunning(std::move(page)) < 1000);
   }
 
+  // Today's types through an IPv6 server: the DNSKEY answer with its signatures (over TCP,
+  // larger than a datagram), the header's DNSSEC line, and the DNSSEC box kept.
+  void dnssecKeysFromAnIpv6Server() {
+    {
+      CDnsLookupPage page;
+      Ask(page, QStringLiteral("signed.test"), 26, QString::fromLatin1(qgetenv("MORVANE_DNS_SERVER6")),
+          true);
+      Control<QCheckBox>(page, "dnssec")->setChecked(true);
+      QVERIFY(RunToEnd(page));
+      const std::string result = Result(page);
+      QVERIFY(result.find("\t\t인증된 데이터=아니요, DNSSEC 확인=예\r\n") != std::string::npos);
+      QVERIFY(result.find("유형=DNSKEY, 클래스=1, TTL=3600") != std::string::npos);
+      QVERIFY(result.find("\r\n257 3 8 AwEAA") != std::string::npos);  // the key, as dig shows it
+      QVERIFY(result.find("\r\nDNSKEY 8 2 3600 ") != std::string::npos);  // its signature
+      ScreenshotIfAsked(page, QStringLiteral("dns"), QSize(790, 520));
+      QVERIFY(page.SaveSettings());
+    }
+    CDnsLookupPage page;
+    QVERIFY(Control<QCheckBox>(page, "dnssec")->isChecked());
+    QCOMPARE(Control<QComboBox>(page, "1096")->currentIndex(), 26);
+  }
+
   void settingsAndHistoriesPersist() {
     {
       CDnsLookupPage page;

@@ -196,6 +196,31 @@ class CIcmpPagesTest : public QObject {
                              "\r\n대기 시간: 2 \r\n지연: 1000 \r\n패킷 크기: 32 \r\n"
                              "최대 노드(홉): 30 \r\n # \tIP 주소\t호스트 이름\t응답 시간\t\r\n";
     QCOMPARE(report.substr(0, head.size()), head);
+    ScreenshotIfAsked(page, QStringLiteral("trace"));
+  }
+
+  // An IPv6 target fills the same rows; the address column holds the widest IPv6 address.
+  void pingIpv6AddressListsItInCompressedForm() {
+    const QString server = Topology("MORVANE_TOPO6_SERVER");
+    CPingPage page;
+    Control<COXHistoryCombo>(page, "1029")->SetEditText(QStringLiteral("2001:db8:2:0:0::1"));
+    SetNumber(page, "1003", 3);
+    SetNumber(page, "1004", 1);
+    SetNumber(page, "1001", 2);
+    QVERIFY(RunToEnd(page));
+    QVERIFY(m_messages.empty());
+    auto& list = *Control<CResultList>(page, "1010");
+    QCOMPARE(list.topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(Row(list, i)[1], server);
+      QVERIFY2(IsTimeCell(Row(list, i)[3]), qPrintable(Row(list, i)[3]));
+    }
+    QVERIFY(list.columnWidth(1) >
+            list.fontMetrics().horizontalAdvance(QString::fromStdString(kWidestIpv6Address)));
+    QCOMPARE(Readout(page, "1022"), QStringLiteral(" 0 %"));
+    if (!ScreenshotFolder().isEmpty()) {
+      QVERIFY(SaveScreenshot(page, QStringLiteral("ping6"), QSize(790, 440)));
+    }
   }
 
   void traceRouteStopDuringLongTimeout() {

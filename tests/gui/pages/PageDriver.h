@@ -66,6 +66,11 @@ inline bool SaveScreenshot(QWidget& page, const QString& name, QSize size) {
   return page.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// Writes a picture of `page` as NAME.png when pictures are asked for (MORVANE_SCREENSHOT_DIR).
+inline void ScreenshotIfAsked(QWidget& page, const QString& name, QSize size = QSize(790, 440)) {
+  if (!ScreenshotFolder().isEmpty()) QVERIFY(SaveScreenshot(page, name, size));
+}
+
 // Records every message box instead of showing it.
 inline void CollectMessages(std::vector<CSeenMessage>& messages) {
   messages.clear();

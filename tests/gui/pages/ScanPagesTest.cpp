@@ -61,11 +61,6 @@ std::string ServiceText(uint32_t port) {
   return text;
 }
 
-// Writes a picture of `page` with its finished scan when one is asked for.
-void ScreenshotIfAsked(QWidget& page, const QString& name) {
-  if (!ScreenshotFolder().isEmpty()) QVERIFY(SaveScreenshot(page, name, QSize(790, 440)));
-}
-
 }  // namespace
 
 class CScanPagesTest : public QObject {

@@ -40,11 +40,6 @@ bool Responsive(int guardMs = 2000) {
   return fired;
 }
 
-// Writes a picture of `page` when one is asked for.
-void ScreenshotIfAsked(QWidget& page, const QString& name) {
-  if (!ScreenshotFolder().isEmpty()) QVERIFY(SaveScreenshot(page, name, QSize(900, 440)));
-}
-
 }  // namespace
 
 class CSimpleServicePagesTest : public QObject {
@@ -84,7 +79,7 @@ class CSimpleServicePagesTest : public QObject {
       QCOMPARE(Control<COXHistoryCombo>(page, "1029")->Entries().value(0), kInetd);
       ExpectIdle(page);
       QVERIFY(m_messages.empty());
-      if (std::string_view(radio) == "1008") ScreenshotIfAsked(page, QStringLiteral("daytime"));
+      if (std::string_view(radio) == "1008") ScreenshotIfAsked(page, QStringLiteral("daytime"), QSize(900, 440));
     }
   }
 
@@ -177,7 +172,7 @@ class CSimpleServicePagesTest : public QObject {
         "\r\n시간: " + Shown(page, "1031").toStdString() + "\r\n평균: ";
     QCOMPARE(report.substr(0, head.size()), head);
     QVERIFY(report.ends_with(shown + "\r\n"));
-    ScreenshotIfAsked(page, QStringLiteral("chargen"));
+    ScreenshotIfAsked(page, QStringLiteral("chargen"), QSize(900, 440));
 
     Control<QPushButton>(page, "clear")->click();
     QCOMPARE(Shown(page, "1030"), QStringLiteral("0 Bytes"));
@@ -250,7 +245,7 @@ class CSimpleServicePagesTest : public QObject {
     QCOMPARE(report, "오늘의 명언\r\n원격 호스트 주소: 127.0.0.5\r\n\r\n" + answer + "\r\n");
     QCOMPARE(Control<COXHistoryCombo>(page, "1018")->Entries().value(0),
              QStringLiteral("127.0.0.5"));
-    ScreenshotIfAsked(page, QStringLiteral("quote"));
+    ScreenshotIfAsked(page, QStringLiteral("quote"), QSize(900, 440));
 
     // Clear empties the host too: a second go does nothing.
     Control<QPushButton>(page, "clear")->click();

@@ -47,6 +47,7 @@ class CTextServicePagesTest : public QObject {
         "핑거\r\n\r\nalice@127.0.0.5\r\n도메인: 127.0.0.5\r\n사용자 ID: alice\r\n\r\n" + answer);
     ExpectIdle(page);
     QVERIFY(m_messages.empty());
+    ScreenshotIfAsked(page, QStringLiteral("finger"));
   }
 
   void fingerWithNothingTypedDoesNothing() {
@@ -81,6 +82,7 @@ class CTextServicePagesTest : public QObject {
                                  "도메인: example.test\r\n사용자: hostmaster\r\n"
                                  "WhoIs 서버: 127.0.0.3\r\n\r\nDomain: example.test\r\n"));
     ExpectIdle(page);
+    ScreenshotIfAsked(page, QStringLiteral("whois"));
   }
 
   void answerCutShortIsSaidUnderTheText() {

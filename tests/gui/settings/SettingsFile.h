@@ -33,3 +33,4 @@ QByteArray StrayQuoteSettings();
 int RunProfileStoreTests(int argc, char** argv);
 int RunHistoryComboTests(int argc, char** argv);
 int RunMessageDlgTests(int argc, char** argv);
+int RunRegistryValFileTests(int argc, char** argv);

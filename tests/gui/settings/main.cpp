@@ -18,5 +18,6 @@ int main(int argc, char** argv) {
   failures += RunProfileStoreTests(argc, argv);
   failures += RunHistoryComboTests(argc, argv);
   failures += RunMessageDlgTests(argc, argv);
+  failures += RunRegistryValFileTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }

@@ -34,11 +34,13 @@ CDnsLookupPage::CDnsLookupPage(QWidget* parent)
   auto* inputs = FieldGrid({{m_hostLabel, m_hostCombo},
                             {m_settings.MakeLabel("SearchType", this), m_typeList},
                             {m_serverLabel, m_serverCombo},
-                            {nullptr, m_settings.Control("Verbose")}});
+                            {nullptr, m_settings.Control("Verbose")},
+                            {nullptr, m_settings.Control("DNSSEC")}});
   LayOutToolPage(this, inputs, m_buttons, m_resultEdit);
   SetRunControls(
       m_buttons,
-      QList<QWidget*>{m_hostCombo, m_typeList, m_serverCombo, m_settings.Control("Verbose")},
+      QList<QWidget*>{m_hostCombo, m_typeList, m_serverCombo, m_settings.Control("Verbose"),
+                      m_settings.Control("DNSSEC")},
       {.text = m_resultEdit}, [this] { OnGo(); }, [this] { OnClear(); });
   connect(m_typeList, &QComboBox::currentIndexChanged, this, &CDnsLookupPage::OnSearchTypeChanged);
   // The server field follows the search type again once a run has re-enabled the inputs.

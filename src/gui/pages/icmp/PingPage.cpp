@@ -17,7 +17,7 @@ CPingPage::CPingPage(QWidget* parent)
       m_hostLabel(MakeLabel(this, QText(UiText("5001.1064")), m_hostCombo)),
       m_readouts(new CReadoutPanel(CPingTool::Readouts(), this)),
       m_list(new CResultList({{LoadString(ids::kColumnOrdinal), 16},
-                              {LoadString(ids::kColumnAddress), 25, kWidestAddress},
+                              {LoadString(ids::kColumnAddress), 25, kWidestIpv6Address},
                               {LoadString(ids::kColumnHostName), 100},
                               {LoadString(ids::kColumnResponseTime), 20}},
                              this)),

@@ -17,7 +17,7 @@ CTraceRoutePage::CTraceRoutePage(QWidget* parent)
       m_hostCombo(new COXHistoryCombo(this)),
       m_hostLabel(MakeLabel(this, QText(UiText("5002.1064")), m_hostCombo)),
       m_list(new CResultList({{LoadString(ids::kColumnOrdinal), 16},
-                              {LoadString(ids::kColumnAddress), 25, kWidestAddress},
+                              {LoadString(ids::kColumnAddress), 25, kWidestIpv6Address},
                               {LoadString(ids::kColumnHostName), 100},
                               {LoadString(ids::kColumnResponseTime), 20}},
                              this)),

@@ -1,0 +1,200 @@
+#include "MibQueries.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "core/StopSignal.h"
+#include "net/mib/MibAccess.h"
+
+CMibSystemServices::CMibSystemServices(CStopSignal& /*stop*/) {
+  if (ProcessMibAgent() == nullptr) m_ownAgent = std::make_unique<CMibAgent>("/");
+}
+
+CMibServices CMibSystemServices::Get() {
+  return {m_ownAgent ? m_ownAgent.get() : ProcessMibAgent(), &m_names};
+}
+
+CResult StartMibRun(IMibAgent& agent) {
+  const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  if (agent.ExtensionInit(static_cast<uint32_t>(ticks.count()))) return CResult::Ok();
+  return CResult::FailedWithText(MibInitFailedText());
+}
+
+std::string CMibAnswer::ErrorLine() const { return MibErrorLine(errorStatus, errorIndex); }
+
+namespace {
+
+CMibAnswer Query(IMibAgent& agent, uint8_t request, CVarBindList bindings) {
+  CMibAnswer answer;
+  answer.bindings = std::move(bindings);
+  answer.ok = agent.ExtensionQuery(request, answer.bindings, answer.errorStatus, answer.errorIndex);
+  return answer;
+}
+
+}  // namespace
+
+CMibAnswer MibGet(IMibAgent& agent, const std::vector<COid>& names) {
+  CVarBindList bindings;
+  bindings.reserve(names.size());
+  for (const COid& name : names) bindings.push_back(MakeRequestBinding(name));
+  return Query(agent, kPduGet, std::move(bindings));
+}
+
+CMibAnswer MibGetNext(IMibAgent& agent, const COid& name) {
+  return Query(agent, kPduGetNext, {MakeRequestBinding(name)});
+}
+
+int64_t MibNumber(const CAsnAny& value) {
+  switch (value.asnType) {
+    case kAsnInteger:
+      return value.integer;
+    case kAsnCounter32:
+    case kAsnGauge32:
+    case kAsnTimeTicks:
+      return value.number;
+    default:
+      return 0;
+  }
+}
+
+std::string MibNumberText(const CAsnAny& value) { return std::to_string(MibNumber(value)); }
+
+CTableAddress CTableAddress::FromIpv4(uint32_t networkOrder) {
+  CTableAddress address;
+  address.octets.resize(4);
+  std::memcpy(address.octets.data(), &networkOrder, 4);
+  return address;
+}
+
+bool CTableAddress::IsUnspecified() const {
+  for (const uint8_t octet : octets) {
+    if (octet != 0) return false;
+  }
+  return true;
+}
+
+std::string CTableAddress::Text() const {
+  char text[INET6_ADDRSTRLEN] = {};
+  const int family = IsIpv6() ? AF_INET6 : AF_INET;
+  if (octets.size() != 4 && octets.size() != 16) return {};
+  return inet_ntop(family, octets.data(), text, sizeof text) ? text : std::string();
+}
+
+namespace {
+
+// The pages' name buffers held 256 characters with the terminator.
+constexpr size_t kNameLimit = 255;
+
+bool IsLoopback(const CTableAddress& address) {
+  if (address.IsIpv6()) {
+    static constexpr uint8_t kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::memcmp(address.octets.data(), kLoopback6, 16) == 0;
+  }
+  return address.octets == std::vector<uint8_t>{127, 0, 0, 1};
+}
+
+std::string LocalHostName() {
+  char name[kNameLimit + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+// Adds the first name of each port and protocol in the services database to `names`; false
+// when it lists nothing (a source that answers lookups of one port but is not listed).
+bool ListServices(std::map<std::pair<uint32_t, std::string>, std::string>& names) {
+  std::vector<char> buffer(1024);
+  bool any = false;
+  setservent(0);
+  for (;;) {
+    servent entry{};
+    servent* result = nullptr;
+    const int status = getservent_r(&entry, buffer.data(), buffer.size(), &result);
+    // An entry too long for the buffer is read again into a larger one.
+    if (status == ERANGE && buffer.size() < 1024 * 1024) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0 || result == nullptr) break;
+    if (entry.s_name == nullptr || entry.s_proto == nullptr) continue;
+    std::string name = entry.s_name;
+    if (name.size() > kNameLimit) name.resize(kNameLimit);
+    const auto port = static_cast<uint32_t>(ntohs(static_cast<uint16_t>(entry.s_port)));
+    names.emplace(std::make_pair(port, std::string(entry.s_proto)), std::move(name));
+    any = true;
+  }
+  endservent();
+  return any;
+}
+
+}  // namespace
+
+const std::string& CEndpointNames::HostName(bool isLocal, const CTableAddress& address) {
+  const auto key = std::make_pair(isLocal, address);
+  if (const auto found = m_hosts.find(key); found != m_hosts.end()) return found->second;
+  std::string name;
+  if (!address.IsIpv6()) {
+    uint32_t networkOrder = 0;
+    if (address.octets.size() == 4) std::memcpy(&networkOrder, address.octets.data(), 4);
+    name = AddressToHostName(isLocal, networkOrder, m_names, &m_stop);
+  } else if (address.IsUnspecified()) {
+    name = isLocal ? LocalHostName() : address.Text();
+  } else if (IsLoopback(address)) {
+    name = isLocal ? LocalHostName() : "localhost";
+  } else {
+    in6_addr in{};
+    std::memcpy(&in, address.octets.data(), 16);
+    name = m_names.NameOf6(in, &m_stop).value_or(address.Text());
+    if (name.size() > kNameLimit) name.resize(kNameLimit);
+  }
+  return m_hosts.emplace(key, std::move(name)).first->second;
+}
+
+const std::string& CEndpointNames::ServiceName(uint32_t port, const char* protocol) {
+  if (!m_servicesListed) {
+    m_servicesListed = true;
+    m_servicesComplete = ListServices(m_services);
+  }
+  auto key = std::make_pair(port, std::string(protocol));
+  if (const auto found = m_services.find(key); found != m_services.end()) return found->second;
+  std::string name = m_servicesComplete ? std::to_string(port) : PortToServiceName(port, protocol);
+  return m_services.emplace(std::move(key), std::move(name)).first->second;
+}
+
+std::string CEndpointNames::Endpoint(const std::string& host, const std::string& service) const {
+  if (host.find(':') != std::string::npos) return "[" + host + "]:" + service;
+  return host + ":" + service;
+}
+
+std::string PhysicalAddressText(const std::vector<uint8_t>& octets) {
+  std::string text;
+  for (size_t i = 0; i < octets.size() && i < 6; ++i) {
+    char octet[4];
+    std::snprintf(octet, sizeof octet, "%2.2X", octets[i]);
+    if (i > 0) text += '-';
+    text += octet;
+  }
+  return text;
+}
+
+std::optional<CTableAddress> ReadIndexAddress(const COid& oid, size_t& at) {
+  if (at + 2 > oid.size()) return std::nullopt;
+  const uint32_t type = oid[at];
+  const uint32_t length = oid[at + 1];
+  if (!((type == 1 && length == 4) || (type == 2 && length == 16))) return std::nullopt;
+  if (at + 2 + length > oid.size()) return std::nullopt;
+  CTableAddress address;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint32_t octet = oid[at + 2 + i];
+    if (octet > 255) return std::nullopt;
+    address.octets.push_back(static_cast<uint8_t>(octet));
+  }
+  at += 2 + length;
+  return address;
+}

@@ -1,0 +1,748 @@
+// The network status tools inside run-isolated's private network namespace, over sockets,
+// routes and traffic the test makes there, against iproute2's view of the same namespace: ss
+// for the connections, ip for the interfaces and routes, nstat and /sys for the counters.
+// Every run goes through the process's agent, as the window's do.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CliRunner.h"
+#include "PeerEnvironment.h"
+#include "core/StopSignal.h"
+#include "net/HostNames.h"
+#include "net/mib/MibAccess.h"
+#include "tools/RunListener.h"
+#include "tools/netstatus/NetStatusTools.h"
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// The window loads the process's agent once at start-up; every run here goes through it, so
+// each run must take a fresh reading of the stack.
+class CProcessAgent final : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(LoadMibLibrary()) << "/proc/net/snmp is unreadable"; }
+};
+[[maybe_unused]] const testing::Environment* const kProcessAgent =
+    testing::AddGlobalTestEnvironment(new CProcessAgent);
+
+// --- the outside view ------------------------------------------------------------------
+
+// The standard output of `command` run by the shell; a failure when it fails.
+std::string Shell(const std::string& command) {
+  const CCliRun run = RunProgram("/bin/sh", {"-c", command});
+  EXPECT_EQ(run.status, 0) << command << ": " << run.err;
+  return run.out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::optional<CTableAddress> AddressOf(const std::string& text) {
+  CTableAddress address;
+  uint8_t octets[16] = {};
+  if (inet_pton(AF_INET, text.c_str(), octets) == 1) {
+    address.octets.assign(octets, octets + 4);
+  } else if (inet_pton(AF_INET6, text.c_str(), octets) == 1) {
+    address.octets.assign(octets, octets + 16);
+  } else {
+    return std::nullopt;
+  }
+  return address;
+}
+
+// An endpoint as ss writes it: "127.0.0.1:80", "[::1]:80", "[fe80::1]%lo:80", "0.0.0.0:*".
+struct CSsEndpoint {
+  CTableAddress address;
+  uint32_t port = 0;  // 0 for "*"
+};
+
+std::optional<CSsEndpoint> ParseSsEndpoint(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  if (const size_t scope = host.find('%'); scope != std::string::npos) host.resize(scope);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const auto address = AddressOf(host);
+  if (!address) return std::nullopt;
+  CSsEndpoint endpoint{*address, 0};
+  if (port != "*") endpoint.port = static_cast<uint32_t>(std::stoul(port));
+  return endpoint;
+}
+
+// ss's state names and the MIB-II tcpConnState values (RFC 1213) they stand for.
+int64_t MibTcpState(const std::string& ssState) {
+  static const std::map<std::string, int64_t> kStates = {
+      {"UNCONN", 1},   {"LISTEN", 2},     {"SYN-SENT", 3},   {"SYN-RECV", 4},
+      {"ESTAB", 5},    {"FIN-WAIT-1", 6}, {"FIN-WAIT-2", 7}, {"CLOSE-WAIT", 8},
+      {"LAST-ACK", 9}, {"CLOSING", 10},   {"TIME-WAIT", 11}};
+  const auto found = kStates.find(ssState);
+  EXPECT_NE(found, kStates.end()) << "ss state " << ssState;
+  return found == kStates.end() ? 0 : found->second;
+}
+
+// --- sockets of the test's own -----------------------------------------------------------
+
+class CSocket {
+ public:
+  CSocket() = default;
+  explicit CSocket(int fd) : m_fd(fd) {}
+  CSocket(CSocket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  CSocket& operator=(CSocket&& other) noexcept {
+    Close();
+    m_fd = std::exchange(other.m_fd, -1);
+    return *this;
+  }
+  ~CSocket() { Close(); }
+  int Fd() const { return m_fd; }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+sockaddr_storage SocketAddress(const char* address, uint16_t port, socklen_t& length) {
+  sockaddr_storage storage{};
+  if (std::strchr(address, ':') != nullptr) {
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(port);
+    EXPECT_EQ(inet_pton(AF_INET6, address, &in6.sin6_addr), 1) << address;
+    length = sizeof in6;
+  } else {
+    auto& in4 = reinterpret_cast<sockaddr_in&>(storage);
+    in4.sin_family = AF_INET;
+    in4.sin_port = htons(port);
+    EXPECT_EQ(inet_pton(AF_INET, address, &in4.sin_addr), 1) << address;
+    length = sizeof in4;
+  }
+  return storage;
+}
+
+// A socket of `type` bound to `address` on a port the kernel picks.
+CSocket Bound(int type, const char* address) {
+  socklen_t length = 0;
+  const sockaddr_storage storage = SocketAddress(address, 0, length);
+  CSocket socket(::socket(storage.ss_family, type | SOCK_CLOEXEC, 0));
+  EXPECT_GE(socket.Fd(), 0) << std::strerror(errno);
+  EXPECT_EQ(::bind(socket.Fd(), reinterpret_cast<const sockaddr*>(&storage), length), 0)
+      << address << ": " << std::strerror(errno);
+  return socket;
+}
+
+CSocket Listener(const char* address) {
+  CSocket socket = Bound(SOCK_STREAM, address);
+  EXPECT_EQ(::listen(socket.Fd(), 16), 0) << std::strerror(errno);
+  return socket;
+}
+
+// Connects `from` to where `to` is bound.
+void ConnectTo(const CSocket& from, const CSocket& to) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  ASSERT_EQ(::getsockname(to.Fd(), reinterpret_cast<sockaddr*>(&storage), &length), 0);
+  ASSERT_EQ(::connect(from.Fd(), reinterpret_cast<const sockaddr*>(&storage), length), 0)
+      << std::strerror(errno);
+}
+
+// Both ends of a new connection to `listener`: the client's, then the accepted one.
+std::pair<CSocket, CSocket> Connection(const CSocket& listener, const char* clientAddress) {
+  CSocket client = Bound(SOCK_STREAM, clientAddress);
+  ConnectTo(client, listener);
+  CSocket accepted(::accept4(listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
+  EXPECT_GE(accepted.Fd(), 0) << std::strerror(errno);
+  return {std::move(client), std::move(accepted)};
+}
+
+// Waits up to `limit` for `ready`; whether it came.
+template <class TReady>
+bool WaitUntil(TReady ready, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Sockets in every state that lasts: a listener on 127.0.0.1 with an established connection,
+// a half-closed one (FIN_WAIT2 and CLOSE_WAIT) and one that the listening side closed first
+// (TIME_WAIT on its end); a listener on ::1 with one connection; UDP sockets on both
+// loopbacks, one of them connected.
+struct CKnownSockets {
+  CSocket listener4 = Listener("127.0.0.1");
+  std::pair<CSocket, CSocket> established4 = Connection(listener4, "127.0.0.1");
+  std::pair<CSocket, CSocket> halfClosed4 = Connection(listener4, "127.0.0.1");
+  CSocket listener6 = Listener("::1");
+  std::pair<CSocket, CSocket> established6 = Connection(listener6, "::1");
+  CSocket udp4 = Bound(SOCK_DGRAM, "127.0.0.1");
+  CSocket udp4Connected = Bound(SOCK_DGRAM, "127.0.0.1");
+  CSocket udp6 = Bound(SOCK_DGRAM, "::1");
+
+  CKnownSockets() {
+    ::shutdown(halfClosed4.first.Fd(), SHUT_WR);
+    auto [client, accepted] = Connection(listener4, "127.0.0.1");
+    accepted.Close();
+    char byte = 0;
+    EXPECT_EQ(::recv(client.Fd(), &byte, 1, 0), 0);  // the FIN has come: close to TIME_WAIT
+    client.Close();
+    ConnectTo(udp4Connected, udp4);
+    // The closes settle in a moment on loopback; until then a socket may pass a state.
+    EXPECT_TRUE(WaitUntil([] {
+      const std::string states = Shell("ss -Htan");
+      return states.find("TIME-WAIT") != std::string::npos &&
+             states.find("FIN-WAIT-2") != std::string::npos &&
+             states.find("FIN-WAIT-1") == std::string::npos &&
+             states.find("LAST-ACK") == std::string::npos;
+    })) << Shell("ss -tan");
+  }
+};
+
+// --- running the tools -------------------------------------------------------------------
+
+// A run of `tool` with its default settings but those named in `changed`.
+CRunOutput RunTool(const CToolDescriptor& tool,
+                   const std::vector<std::pair<std::string, uint32_t>>& changed) {
+  CSettingValues values = tool.DefaultSettings();
+  for (const auto& [name, value] : changed) {
+    size_t at = 0;
+    while (at < tool.settings.size() && tool.settings[at].name != name) ++at;
+    EXPECT_LT(at, tool.settings.size()) << name;
+    if (at < tool.settings.size()) values[at] = value;
+  }
+  CInputValues inputs;
+  CStopSignal stop;
+  CRecordingListener listener;
+  const CResult result = tool.runWithSystemServices(inputs, values, stop, listener);
+  EXPECT_TRUE(result.IsOk()) << result.Text();
+  return listener.Output();
+}
+
+// --- active connections ------------------------------------------------------------------
+
+struct CConnectionsCase {
+  const char* name;
+  uint32_t proto;
+  const char* ssCommand;
+  const char* protocol;  // the services database's, and ss's: tcp or udp
+  std::string ipv4Label, ipv6Label;
+};
+
+// ss's sockets as the tool names them: each endpoint through the tool's own naming, the
+// state by its MIB-II value; the IPv4 rows, then the IPv6 ones, each part sorted.
+std::pair<std::vector<Row>, std::vector<Row>> SsRows(const CConnectionsCase& c) {
+  CSystemHostNames system;
+  const CStopSignal stop;
+  CEndpointNames names(system, stop);
+  const bool tcp = c.proto == kConnectionsTcp;
+  std::vector<Row> ipv4, ipv6;
+  for (const std::string& line : Lines(Shell(c.ssCommand))) {
+    const auto words = Words(line);
+    if (words.empty()) continue;
+    // State, Recv-Q, Send-Q, local and peer endpoints.
+    const auto local = words.size() >= 5 ? ParseSsEndpoint(words[3]) : std::nullopt;
+    const auto peer = words.size() >= 5 ? ParseSsEndpoint(words[4]) : std::nullopt;
+    if (!local || !peer) {
+      ADD_FAILURE() << "unreadable ss line: " << line;
+      continue;
+    }
+    const bool v6 = local->address.IsIpv6();
+    const std::string localText = names.Endpoint(names.HostName(true, local->address),
+                                                 names.ServiceName(local->port, c.protocol));
+    Row row;
+    if (tcp) {
+      const std::string peerPort =
+          peer->address.IsUnspecified() ? "0" : names.ServiceName(peer->port, "tcp");
+      row = {v6 ? c.ipv6Label : c.ipv4Label, localText,
+             names.Endpoint(names.HostName(false, peer->address), peerPort),
+             ConnectionStateName(MibTcpState(words[0]))};
+    } else {
+      row = {v6 ? c.ipv6Label : c.ipv4Label, localText, "*:*", ""};
+    }
+    (v6 ? ipv6 : ipv4).push_back(std::move(row));
+  }
+  std::sort(ipv4.begin(), ipv4.end());
+  std::sort(ipv6.begin(), ipv6.end());
+  return {ipv4, ipv6};
+}
+
+// The tool's rows with IPv6 on: the same sockets as ss sees, IPv4 rows first. Returns them.
+std::vector<Row> ExpectSameSocketsAsSs(const CConnectionsCase& c) {
+  SCOPED_TRACE(c.name);
+  const auto [ssIpv4, ssIpv6] = SsRows(c);
+  const CRunOutput output = RunTool(ConnectionsTool(), {{"Proto", c.proto}, {"IPv6", 1}});
+  const std::vector<Row> rows(output.rows.begin(), output.rows.end());
+  const auto firstIpv6 = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+    return !row.empty() && row[0] != c.ipv4Label;
+  });
+  std::vector<Row> ipv4(rows.begin(), firstIpv6);
+  std::vector<Row> ipv6(firstIpv6, rows.end());
+  std::sort(ipv4.begin(), ipv4.end());
+  std::sort(ipv6.begin(), ipv6.end());
+  EXPECT_EQ(ipv4, ssIpv4);
+  EXPECT_EQ(ipv6, ssIpv6);  // holds an IPv4 row too when the rows are out of order
+  EXPECT_FALSE(ssIpv4.empty());
+  EXPECT_FALSE(ssIpv6.empty());
+  return rows;
+}
+
+const CConnectionsCase kTcpCase{"tcp", kConnectionsTcp, "ss -Htan", "tcp", "TCP", "TCPv6"};
+const CConnectionsCase kUdpCase{"udp", kConnectionsUdp, "ss -Huan", "udp", "UDP", "UDPv6"};
+
+bool HasRow(const std::vector<Row>& rows, const Row& row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+std::string HostName() {
+  char name[256] = {};
+  EXPECT_EQ(gethostname(name, sizeof name - 1), 0);
+  return name;
+}
+
+uint16_t PortOf(const CSocket& socket) {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  EXPECT_EQ(::getsockname(socket.Fd(), reinterpret_cast<sockaddr*>(&storage), &length), 0);
+  return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
+                                             : reinterpret_cast<sockaddr_in&>(storage).sin_port);
+}
+
+// TCP and UDP sockets of both IP versions, in every lasting TCP state, list as ss lists them;
+// a socket closed after one run is gone from the next run through the same agent.
+TEST(ConnectionsPeerTest, ListsTheSocketsThatSsLists) {
+  CKnownSockets sockets;
+  const std::vector<Row> tcp = ExpectSameSocketsAsSs(kTcpCase);
+  ExpectSameSocketsAsSs(kUdpCase);
+
+  // What the comparison went through: every lasting state, and the listener's own row.
+  std::set<std::string> states;
+  for (const Row& row : tcp) states.insert(row.at(3));
+  EXPECT_EQ(states, (std::set<std::string>{"LISTENING", "ESTABLISHED", "FIN_WAIT2", "CLOSE_WAIT",
+                                           "TIME_WAIT"}));
+  const std::string listenerPort = PortToServiceName(PortOf(sockets.listener4), "tcp");
+  EXPECT_TRUE(HasRow(tcp, {"TCP", HostName() + ":" + listenerPort, "0.0.0.0:0", "LISTENING"}));
+  EXPECT_TRUE(
+      HasRow(tcp, {"TCP", HostName() + ":" + listenerPort,
+                   "localhost:" + PortToServiceName(PortOf(sockets.established4.first), "tcp"),
+                   "ESTABLISHED"}));
+
+  const std::string closedUdp = HostName() + ":" + PortToServiceName(PortOf(sockets.udp4), "udp");
+  sockets.listener6.Close();
+  sockets.udp4.Close();
+  const std::vector<Row> tcpAfter = ExpectSameSocketsAsSs(kTcpCase);
+  const std::vector<Row> udpAfter = ExpectSameSocketsAsSs(kUdpCase);
+  EXPECT_EQ(tcpAfter.size(), tcp.size() - 1);
+  for (const Row& row : tcpAfter) EXPECT_FALSE(row[0] == "TCPv6" && row[3] == "LISTENING");
+  EXPECT_FALSE(HasRow(udpAfter, {"UDP", closedUdp, "*:*", ""}));
+}
+
+// --- routing table -----------------------------------------------------------------------
+
+// The physical address of every interface by name, from `ip -o link`: "AA-BB-..." for an
+// Ethernet one, empty for loopback; and the interfaces in index order.
+struct CLinks {
+  std::map<std::string, std::string> physical;
+  std::vector<std::string> inIndexOrder;
+};
+
+CLinks ReadLinks() {
+  CLinks links;
+  for (const std::string& line : Lines(Shell("ip -o link show"))) {
+    const auto words = Words(line);
+    // "5: mv-route0@mv-route1: <...> ... link/ether 02:00:5e:10:00:01 brd ..."
+    if (words.size() < 2) continue;
+    std::string name = words[1].substr(0, words[1].find_first_of("@:"));
+    std::string physical;
+    const auto type = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+      return word.rfind("link/", 0) == 0;
+    });
+    if (type != words.end() && *type == "link/ether" && type + 1 != words.end()) {
+      physical = type[1];
+      std::transform(physical.begin(), physical.end(), physical.begin(), [](char ch) {
+        return ch == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      });
+    }
+    links.inIndexOrder.push_back(name);
+    links.physical[name] = physical;
+  }
+  return links;
+}
+
+std::string Ipv4Mask(unsigned prefixLength) {
+  const uint32_t mask = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - prefixLength);
+  in_addr in{htonl(mask)};
+  char text[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &in, text, sizeof text);
+}
+
+// A route of `ip route` as a row of the tool: destination, mask (IPv4) or "/prefix" (IPv6),
+// next hop, the physical address of its interface (without one: the next hop, or six zero
+// octets when there is none), metric.
+Row RouteRow(const std::string& line, const CLinks& links) {
+  auto words = Words(line);
+  static const std::set<std::string> kTypes = {"unicast", "local", "broadcast", "multicast",
+                                               "anycast"};
+  if (!words.empty() && kTypes.count(words[0])) words.erase(words.begin());
+  if (words.empty()) return {};
+  std::string destination = words[0];
+  const bool v6 = destination.find(':') != std::string::npos;
+  std::string prefix = v6 ? "128" : "32";
+  if (destination == "default") destination = v6 ? "::/0" : "0.0.0.0/0";
+  if (const size_t slash = destination.find('/'); slash != std::string::npos) {
+    prefix = destination.substr(slash + 1);
+    destination.resize(slash);
+  }
+  std::map<std::string, std::string> values;
+  for (size_t i = 1; i + 1 < words.size(); ++i) values[words[i]] = words[i + 1];
+  const std::string noGateway = v6 ? "::" : "0.0.0.0";
+  const std::string gateway = values.count("via") ? values["via"] : noGateway;
+  std::string interface = links.physical.count(values["dev"]) ? links.physical.at(values["dev"])
+                                                              : "(no link " + values["dev"] + ")";
+  if (interface.empty()) interface = gateway == noGateway ? "00-00-00-00-00-00" : gateway;
+  return {destination, v6 ? "/" + prefix : Ipv4Mask(static_cast<unsigned>(std::stoul(prefix))),
+          gateway, interface, values.count("metric") ? values["metric"] : "0"};
+}
+
+bool IsIpv6Row(const Row& row) { return row.size() > 1 && row[1].rfind('/', 0) == 0; }
+
+// A route the test adds and the row the tool shows for it: through a veth end with a known
+// physical address, or through loopback, which has none.
+struct CRouteCase {
+  const char* command;
+  Row row;
+};
+
+const CRouteCase kAddedRoutes[] = {
+    {"ip route add 203.0.113.0/24 via 192.0.2.254 dev mv-route0 metric 7",
+     {"203.0.113.0", "255.255.255.0", "192.0.2.254", "02-00-5E-10-00-01", "7"}},
+    // Loopback has no physical address: the next hop stands in, or six zero octets.
+    {"ip route add 198.18.0.0/15 dev lo metric 5",
+     {"198.18.0.0", "255.254.0.0", "0.0.0.0", "00-00-00-00-00-00", "5"}},
+    {"ip route add 10.8.0.0/16 via 127.0.0.1 dev lo",
+     {"10.8.0.0", "255.255.0.0", "127.0.0.1", "127.0.0.1", "0"}},
+    {"ip -6 route add 2001:db8:2::/64 via 2001:db8:5::fe dev mv-route0 metric 11",
+     {"2001:db8:2::", "/64", "2001:db8:5::fe", "02-00-5E-10-00-01", "11"}},
+    {"ip -6 route add 2001:db8:3::/64 dev mv-route0 metric 9",
+     {"2001:db8:3::", "/64", "::", "02-00-5E-10-00-01", "9"}},
+};
+
+// The interfaces as `ip link` lists them, the IPv4 routes as `ip route` does, and the routes
+// the test added as `ip -6 route show table all` shows them.
+TEST(RouteTablePeerTest, ListsTheInterfacesAndRoutesThatIpLists) {
+  // It adds links and routes: only in the namespace run-isolated makes (which sets this).
+  if (std::getenv("MORVANE_SILENT_ADDR") == nullptr) {
+    GTEST_SKIP() << "run it through tests/support/run-isolated: it changes links and routes";
+  }
+  Shell(
+      "ip link add mv-route0 address 02:00:5e:10:00:01 type veth peer name mv-route1 && "
+      "ip link set mv-route0 up && ip link set mv-route1 up && "
+      "ip addr add 192.0.2.1/24 dev mv-route0 && "
+      "ip -6 addr add 2001:db8:5::1/64 dev mv-route0 nodad");
+  for (const CRouteCase& route : kAddedRoutes) Shell(route.command);
+  const CLinks links = ReadLinks();
+  const CRunOutput output = RunTool(RouteTableTool(), {{"IPv6", 1}});
+
+  std::vector<Row> interfaces;
+  for (const std::string& name : links.inIndexOrder) {
+    const std::string& physical = links.physical.at(name);
+    interfaces.push_back({physical.empty() ? "127.0.0.1" : physical, name});
+  }
+  EXPECT_EQ(std::vector<Row>(output.secondListRows.begin(), output.secondListRows.end()),
+            interfaces);
+
+  std::vector<Row> ipv4, ipv6;
+  for (const Row& row : output.rows) (IsIpv6Row(row) ? ipv6 : ipv4).push_back(row);
+  EXPECT_TRUE(std::all_of(output.rows.begin(), output.rows.begin() + std::ssize(ipv4),
+                          [](const Row& row) { return !IsIpv6Row(row); }))
+      << "IPv4 routes first";
+  std::vector<Row> ipRoutes;
+  for (const std::string& line : Lines(Shell("ip -4 route show table main"))) {
+    ipRoutes.push_back(RouteRow(line, links));
+  }
+  std::sort(ipRoutes.begin(), ipRoutes.end());
+  std::sort(ipv4.begin(), ipv4.end());
+  EXPECT_EQ(ipv4, ipRoutes);
+
+  std::map<std::string, Row> ip6Routes;
+  for (const std::string& line : Lines(Shell("ip -6 route show table all"))) {
+    const Row row = RouteRow(line, links);
+    if (!row.empty()) ip6Routes[row[0] + row[1]] = row;
+  }
+  for (const CRouteCase& route : kAddedRoutes) {
+    SCOPED_TRACE(route.command);
+    const auto& rows = IsIpv6Row(route.row) ? ipv6 : ipv4;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), route.row), 1);
+    if (IsIpv6Row(route.row)) {
+      EXPECT_EQ(ip6Routes[route.row[0] + route.row[1]], route.row);
+    }
+  }
+}
+
+// --- network statistics ------------------------------------------------------------------
+
+using CCounters = std::map<std::string, uint64_t>;
+
+// `nstat -asz`: every counter of the namespace's stack, absolute, history left alone.
+CCounters ReadNstat() {
+  CCounters counters;
+  for (const std::string& line : Lines(Shell("nstat -asz"))) {
+    const auto words = Words(line);
+    if (words.size() >= 2 && words[0][0] != '#') counters[words[0]] = std::stoull(words[1]);
+  }
+  return counters;
+}
+
+// How many TCP sockets ss lists in `state`.
+size_t SocketsIn(const std::string& state) {
+  return Lines(Shell("ss -Htan state " + state)).size();
+}
+
+uint64_t ReadSysCounter(const std::string& interface, const char* counter) {
+  std::ifstream in("/sys/class/net/" + interface + "/statistics/" + counter);
+  uint64_t value = 0;
+  EXPECT_TRUE(in >> value) << interface << " " << counter;
+  return value;
+}
+
+// The statistics text's lines: label (before the first TAB, trailing blanks cut) and numbers.
+struct CStatLine {
+  std::string label;
+  std::vector<uint64_t> values;
+};
+
+CStatLine ParseStatLine(const std::string& line) {
+  CStatLine parsed;
+  const size_t tab = line.find('\t');
+  parsed.label = line.substr(0, tab);
+  while (!parsed.label.empty() && parsed.label.back() == ' ') parsed.label.pop_back();
+  if (tab == std::string::npos) return parsed;
+  for (const std::string& word : Words(line.substr(tab))) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    // The column lines ("Send", "Recv") have words, not numbers.
+    if (error != std::errc{} || end != word.data() + word.size()) return {line, {}};
+    parsed.values.push_back(value);
+  }
+  return parsed;
+}
+
+// Every line of each section and the nstat counters of its numbers, in print order.
+struct CCounterLine {
+  const char* label;
+  std::vector<std::string> counters;  // empty: nstat has no such counter
+};
+
+const std::map<std::string, std::vector<CCounterLine>> kSections = {
+    {"TCP Statistics:",
+     {{"Active opens", {"TcpActiveOpens"}},
+      {"Passive opens", {"TcpPassiveOpens"}},
+      {"Attempts Failed", {"TcpAttemptFails"}},
+      {"Resets Established", {"TcpEstabResets"}},
+      {"Current Sessions Established", {}},  // a gauge, which nstat leaves out: see below
+      {"Segments Received", {"TcpInSegs"}},
+      {"Segments Sent", {"TcpOutSegs"}},
+      {"Retransmitted Segments", {"TcpRetransSegs"}}}},
+    {"UDP Statistics:",
+     {{"Datagrams Received", {"UdpInDatagrams"}},
+      {"No Ports", {"UdpNoPorts"}},
+      {"Receive Errors", {"UdpInErrors"}},
+      {"Datagrams Sent", {"UdpOutDatagrams"}}}},
+    {"ICMP Statistics:",
+     {{"MSGS", {"IcmpOutMsgs", "IcmpInMsgs"}},
+      {"Errors", {"IcmpOutErrors", "IcmpInErrors"}},
+      {"Destination Unreachable", {"IcmpOutDestUnreachs", "IcmpInDestUnreachs"}},
+      {"Time Exceeded", {"IcmpOutTimeExcds", "IcmpInTimeExcds"}},
+      {"Parameter Problems", {"IcmpOutParmProbs", "IcmpInParmProbs"}},
+      {"Source Quenches", {"IcmpOutSrcQuenchs", "IcmpInSrcQuenchs"}},
+      {"Redirects", {"IcmpOutRedirects", "IcmpInRedirects"}},
+      {"Echos", {"IcmpOutEchos", "IcmpInEchos"}},
+      {"Echo Replies", {"IcmpOutEchoReps", "IcmpInEchoReps"}},
+      {"Timestamps", {"IcmpOutTimestamps", "IcmpInTimestamps"}},
+      {"Timestamp Replies", {"IcmpOutTimestampReps", "IcmpInTimestampReps"}},
+      {"Information Requests", {"IcmpOutAddrMasks", "IcmpInAddrMasks"}},
+      {"Information Replies", {"IcmpOutAddrMaskReps", "IcmpInAddrMaskReps"}}}},
+    {"IP Statistics:",
+     {{"Packets Received", {"IpInReceives"}},
+      {"Received HDR Errors", {"IpInHdrErrors"}},
+      {"Received ADDR Errors", {"IpInAddrErrors"}},
+      {"Datagrams Forwarded", {"IpForwDatagrams"}},
+      {"Unknown Protos Received", {"IpInUnknownProtos"}},
+      {"Received Packets Discarded", {"IpInDiscards"}},
+      {"Received Packets Delivered", {"IpInDelivers"}},
+      {"Output Requests", {"IpOutRequests"}},
+      {"Routing Discards", {}},
+      {"Discarded Output Packets", {"IpOutDiscards"}},
+      {"Output Packet No Route", {"IpOutNoRoutes"}},
+      {"Reassembly Required", {"IpReasmReqds"}},
+      {"Reassembly Successful", {"IpReasmOKs"}},
+      {"Reassembly Failures", {"IpReasmFails"}},
+      {"Successfully Fragmented", {"IpFragOKs"}},
+      {"Failing Fragmentation", {"IpFragFails"}},
+      {"Fragments Created", {"IpFragCreates"}}}},
+};
+
+// A port of 127.0.0.1 that nothing holds (the kernel's pick for a socket closed again).
+uint16_t FreePort(int type) { return PortOf(Bound(type, "127.0.0.1")); }
+
+// Traffic that every section counts, in and out apart where loopback lets them be: TCP
+// connections and one refused, UDP datagrams between two sockets, one to a port nobody holds
+// (whose ICMP port unreachable comes back) and one out of the silent veth.
+void MakeTraffic(CKnownSockets& sockets) {
+  ASSERT_EQ(::send(sockets.established4.first.Fd(), "x", 1, 0), 1);
+  ASSERT_EQ(::send(sockets.udp4Connected.Fd(), "y", 1, 0), 1);
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  const CSocket toSilent = Bound(SOCK_DGRAM, "0.0.0.0");
+  socklen_t silentLength = 0;
+  const sockaddr_storage silentAddress = SocketAddress(silent.c_str(), 9, silentLength);
+  const std::string payload(1000, 'p');
+  ASSERT_EQ(::sendto(toSilent.Fd(), payload.data(), payload.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&silentAddress), silentLength),
+            std::ssize(payload));
+  const CSocket refusedClient = Bound(SOCK_STREAM, "127.0.0.1");
+  socklen_t length = 0;
+  const sockaddr_storage nobodysTcp = SocketAddress("127.0.0.1", FreePort(SOCK_STREAM), length);
+  EXPECT_EQ(::connect(refusedClient.Fd(), reinterpret_cast<const sockaddr*>(&nobodysTcp), length),
+            -1);
+  EXPECT_EQ(errno, ECONNREFUSED);
+  const CSocket refused = Bound(SOCK_DGRAM, "127.0.0.1");
+  const sockaddr_storage nobodysUdp = SocketAddress("127.0.0.1", FreePort(SOCK_DGRAM), length);
+  ASSERT_EQ(::connect(refused.Fd(), reinterpret_cast<const sockaddr*>(&nobodysUdp), length), 0);
+  ASSERT_EQ(::send(refused.Fd(), "z", 1, 0), 1);
+  pollfd wait{refused.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 5000), 1);
+  char byte = 0;
+  EXPECT_EQ(::recv(refused.Fd(), &byte, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(errno, ECONNREFUSED);  // the port unreachable has come
+}
+
+// Each counter of the five sections lies between nstat's (or /sys's) readings just before and
+// just after the run, and every interface of the namespace has its section.
+TEST(NetStatsPeerTest, CountersLieBetweenTheKernelsReadingsAroundTheRun) {
+  CKnownSockets sockets;
+  ASSERT_NO_FATAL_FAILURE(MakeTraffic(sockets));
+  const CLinks links = ReadLinks();
+  std::map<std::string, std::pair<uint64_t, uint64_t>> bytesBefore, bytesAfter;  // sent, received
+  for (const std::string& name : links.inIndexOrder) {
+    bytesBefore[name] = {ReadSysCounter(name, "tx_bytes"), ReadSysCounter(name, "rx_bytes")};
+  }
+  const CCounters before = ReadNstat();
+  const size_t establishedBefore = SocketsIn("established");
+  const size_t closeWaitBefore = SocketsIn("close-wait");
+  const CRunOutput output = RunTool(NetStatsTool(), {{"Check", kNetStatAll}});
+  const size_t establishedAfter = SocketsIn("established");
+  const size_t closeWaitAfter = SocketsIn("close-wait");
+  const CCounters after = ReadNstat();
+  for (const std::string& name : links.inIndexOrder) {
+    bytesAfter[name] = {ReadSysCounter(name, "tx_bytes"), ReadSysCounter(name, "rx_bytes")};
+  }
+  // The traffic reached every section, so a section of zeros cannot pass.
+  for (const char* counter : {"TcpActiveOpens", "TcpInSegs", "UdpOutDatagrams", "UdpNoPorts",
+                              "IcmpInDestUnreachs", "IcmpOutDestUnreachs", "IpInReceives"}) {
+    EXPECT_GT(before.count(counter) ? before.at(counter) : 0, 0u) << counter;
+  }
+  // Pairs that differ, so that one read in place of the other cannot pass either.
+  EXPECT_NE(before.at("TcpActiveOpens"), before.at("TcpPassiveOpens"));
+  EXPECT_NE(before.at("UdpOutDatagrams"), before.at("UdpInDatagrams"));
+  EXPECT_NE(before.at("IpOutRequests"), before.at("IpInReceives"));
+
+  const auto between = [](uint64_t value, uint64_t first, uint64_t second) {
+    return std::min(first, second) <= value && value <= std::max(first, second);
+  };
+  const std::vector<std::string> lines = Lines(output.text);
+  std::map<std::string, CStatLine> printed;
+  for (const auto& [header, expected] : kSections) {
+    SCOPED_TRACE(header);
+    const auto start = std::find(lines.begin(), lines.end(), header);
+    ASSERT_NE(start, lines.end()) << output.text;
+    for (auto line = start + 1; line != lines.end() && !line->empty(); ++line) {
+      CStatLine parsed = ParseStatLine(*line);
+      printed[parsed.label] = parsed;
+    }
+    for (const CCounterLine& want : expected) {
+      SCOPED_TRACE(want.label);
+      ASSERT_TRUE(printed.count(want.label)) << output.text;
+      const CStatLine& got = printed.at(want.label);
+      ASSERT_EQ(got.values.size(), std::max<size_t>(want.counters.size(), 1));
+      for (size_t i = 0; i < want.counters.size(); ++i) {
+        const std::string& counter = want.counters[i];
+        ASSERT_TRUE(before.count(counter) && after.count(counter)) << counter;
+        EXPECT_TRUE(between(got.values[i], before.at(counter), after.at(counter)))
+            << counter << ": " << got.values[i] << " not within " << before.at(counter) << ".."
+            << after.at(counter);
+      }
+    }
+  }
+
+  // tcpCurrEstab counts the connections in ESTABLISHED and CLOSE_WAIT (older kernels leave
+  // CLOSE_WAIT out).
+  const uint64_t currentSessions = printed["Current Sessions Established"].values.at(0);
+  EXPECT_GE(currentSessions, std::min(establishedBefore, establishedAfter));
+  EXPECT_LE(currentSessions,
+            std::max(establishedBefore + closeWaitBefore, establishedAfter + closeWaitAfter));
+
+  // Interfaces: a name, the column line, then "Bytes" with sent and received.
+  const auto interfaces = std::find(lines.begin(), lines.end(), "Interface Statistics:");
+  ASSERT_NE(interfaces, lines.end()) << output.text;
+  std::set<std::string> shown;
+  for (auto line = interfaces + 1; line + 2 < lines.end(); ++line) {
+    if (!bytesBefore.count(*line)) continue;
+    const std::string name = *line;
+    shown.insert(name);
+    const CStatLine bytes = ParseStatLine(line[2]);
+    ASSERT_EQ(bytes.label, "Bytes") << name;
+    ASSERT_EQ(bytes.values.size(), 2u) << name;
+    EXPECT_TRUE(between(bytes.values[0], bytesBefore[name].first, bytesAfter[name].first))
+        << name << " sent " << bytes.values[0];
+    EXPECT_TRUE(between(bytes.values[1], bytesBefore[name].second, bytesAfter[name].second))
+        << name << " received " << bytes.values[1];
+  }
+  EXPECT_EQ(shown, std::set<std::string>(links.inIndexOrder.begin(), links.inIndexOrder.end()));
+  EXPECT_GT(bytesBefore["lo"].second, 0u);
+}
+
+}  // namespace

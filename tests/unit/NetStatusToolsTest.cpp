@@ -1,0 +1,425 @@
+// The network status tools over fixture trees of /proc and /sys: statistics text, connection
+// and route rows byte for byte, their error paths, and walks that must end.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "MibFixtureTree.h"
+#include "core/StopSignal.h"
+#include "net/mib/MibAccess.h"
+#include "net/mib/MibAgent.h"
+#include "tools/netstatus/NetStatusTools.h"
+
+namespace {
+
+// Counters past 2^31 (ActiveOpens, OutSegs, eth0's rx_bytes) must print unsigned.
+const char* const kSnmp =
+    "Ip: Forwarding DefaultTTL InReceives InHdrErrors InAddrErrors ForwDatagrams InUnknownProtos "
+    "InDiscards InDelivers OutRequests OutDiscards OutNoRoutes ReasmTimeout ReasmReqds ReasmOKs "
+    "ReasmFails FragOKs FragFails FragCreates\n"
+    "Ip: 2 64 1001 1 2 3 4 5 1000 900 6 7 30 8 9 10 11 12 13\n"
+    "Icmp: InMsgs InErrors InCsumErrors InDestUnreachs InTimeExcds InParmProbs InSrcQuenchs "
+    "InRedirects InEchos InEchoReps InTimestamps InTimestampReps InAddrMasks InAddrMaskReps "
+    "OutMsgs OutErrors OutDestUnreachs OutTimeExcds OutParmProbs OutSrcQuenchs OutRedirects "
+    "OutEchos OutEchoReps OutTimestamps OutTimestampReps OutAddrMasks OutAddrMaskReps\n"
+    "Icmp: 45 1 0 40 2 3 4 5 6 7 8 9 10 11 50 12 44 13 14 15 16 17 18 19 20 21 22\n"
+    "Tcp: RtoAlgorithm RtoMin RtoMax MaxConn ActiveOpens PassiveOpens AttemptFails EstabResets "
+    "CurrEstab InSegs OutSegs RetransSegs InErrs OutRsts InCsumErrors\n"
+    "Tcp: 1 200 120000 -1 3000000000 20 3 4 2 4000 4294967297 6 7 8 0\n"
+    "Udp: InDatagrams NoPorts InErrors OutDatagrams RcvbufErrors SndbufErrors InCsumErrors "
+    "IgnoredMulti MemErrors\n"
+    "Udp: 700 5 1 650 0 0 0 0 0\n";
+
+const char* const kTcpHeader =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+    "inode\n";
+// A listener on 0.0.0.0:22 and both ends of 127.0.0.1:40000 <-> 127.0.0.1:22.
+const char* const kTcpRows =
+    "   0: 00000000:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 "
+    "1001 1 0000000000000000 100 0 0 10 0\n"
+    "   1: 0100007F:9C40 0100007F:0016 01 00000000:00000000 00:00000000 00000000  1000        0 "
+    "1002 1 0000000000000000 20 4 30 10 -1\n"
+    "   2: 0100007F:0016 0100007F:9C40 01 00000000:00000000 00:00000000 00000000     0        0 "
+    "1003 1 0000000000000000 20 4 31 10 -1\n";
+// 127.0.0.53:53 and 0.0.0.0:68.
+const char* const kUdp =
+    "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout "
+    "inode ref pointer drops\n"
+    "  123: 3500007F:0035 00000000:0000 07 00000000:00000000 00:00000000 00000000   101        0 "
+    "2001 2 0000000000000000 0\n"
+    "  456: 00000000:0044 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 "
+    "2002 2 0000000000000000 0\n";
+const char* const kRouteHeader =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+// A default route via 192.168.1.1 and the adapter's own network, both on eth0.
+const char* const kRoutes =
+    "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+    "eth0\t0001A8C0\t00000000\t0001\t0\t0\t5\t00FFFFFF\t0\t0\t0\n";
+
+// Loopback (kernel index 1) and an Ethernet adapter with kernel index 7: numbered 1 and 2.
+void WriteMachine(const CMibFixtureTree& tree, const std::string& routes = kRoutes) {
+  tree.Write("proc/net/snmp", kSnmp);
+  tree.Write("proc/net/tcp", std::string(kTcpHeader) + kTcpRows);
+  tree.Write("proc/net/udp", kUdp);
+  tree.Write("proc/net/route", std::string(kRouteHeader) + routes);
+  tree.AddInterface({"lo", 1, 772, "0x9", "unknown", "00:00:00:00:00:00",
+                     {{"rx_bytes", "500"}, {"tx_bytes", "501"}, {"rx_packets", "5"},
+                      {"tx_packets", "6"}}});
+  tree.AddInterface({"eth0", 7, 1, "0x1003", "up", "00:a0:c9:12:34:56",
+                     {{"rx_bytes", "3000000000"}, {"rx_packets", "1000"}, {"multicast", "10"},
+                      {"rx_dropped", "2"}, {"rx_errors", "1"}, {"tx_bytes", "4000"},
+                      {"tx_packets", "800"}, {"tx_dropped", "3"}, {"tx_errors", "4"}}});
+}
+
+// Reverse lookups never leave the test: no address has a name.
+class CNoNames final : public IHostNames {
+ public:
+  std::optional<in_addr> Resolve(const std::string&, const CStopSignal*) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> NameOf(in_addr, const CStopSignal*) override { return std::nullopt; }
+};
+
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+template <class TTool>
+CResult RunTool(IMibAgent& agent, const typename TTool::Settings& settings,
+                IRunListener& listener, const CStopSignal& stop) {
+  CNoNames names;
+  CMibServices services{&agent, &names};
+  return TTool::Run({}, settings, services, stop, listener);
+}
+
+template <class TTool>
+CRunOutput RunTool(IMibAgent& agent, const typename TTool::Settings& settings,
+                   CResult* result = nullptr) {
+  CRecordingListener listener;
+  CStopSignal stop;
+  const CResult ended = RunTool<TTool>(agent, settings, listener, stop);
+  if (result) *result = ended;
+  return listener.Output();
+}
+
+// Passes queries to the fixture's agent, failing those whose first name begins with
+// `failPrefix`, or answering every get-next with `stuckName` when it is set.
+class CFaultyAgent final : public IMibAgent {
+ public:
+  explicit CFaultyAgent(IMibAgent& agent) : m_agent(agent) {}
+  bool ExtensionInit(uint32_t uptime) override { return m_agent.ExtensionInit(uptime); }
+  bool ExtensionQuery(uint8_t type, CVarBindList& bindings, int32_t& status,
+                      int32_t& index) override {
+    if (!failPrefix.empty() && OidStartsWith(bindings.front().name, failPrefix)) {
+      status = kSnmpGenErr;
+      index = 1;
+      return false;
+    }
+    if (type == kPduGetNext && !stuckName.empty()) {
+      bindings.front().name = stuckName;
+      bindings.front().value = stuckValue;
+      status = index = 0;
+      return true;
+    }
+    return m_agent.ExtensionQuery(type, bindings, status, index);
+  }
+  COid failPrefix;
+  COid stuckName;
+  CAsnAny stuckValue;
+
+ private:
+  IMibAgent& m_agent;
+};
+
+const std::string kTcpSection =
+    "TCP Statistics:\r\n"
+    "Active opens \t\t\t3000000000\r\n"
+    "Passive opens \t\t\t20\r\n"
+    "Attempts Failed \t\t3\r\n"
+    "Resets Established \t\t4\r\n"
+    "Current Sessions Established \t2\r\n"
+    "Segments Received \t\t4000\r\n"
+    "Segments Sent \t\t\t1\r\n"  // 2^32 + 1 wraps as a Counter32
+    "Retransmitted Segments \t\t6\r\n"
+    "\r\n";
+const std::string kUdpSection =
+    "UDP Statistics:\r\n"
+    "Datagrams Received \t700\r\n"
+    "No Ports \t\t5\r\n"
+    "Receive Errors \t\t1\r\n"
+    "Datagrams Sent \t\t650\r\n"
+    "\r\n";
+const std::string kIcmpSection =
+    "ICMP Statistics:\r\n"
+    "\t\t\t\tSend\tRecv\r\n"
+    "MSGS \t\t\t\t50\t45\r\n"
+    "Errors \t\t\t\t12\t1\r\n"
+    "Destination Unreachable \t44\t40\r\n"
+    "Time Exceeded \t\t\t13\t2\r\n"
+    "Parameter Problems \t\t14\t3\r\n"
+    "Source Quenches \t\t15\t4\r\n"
+    "Redirects \t\t\t16\t5\r\n"
+    "Echos \t\t\t\t17\t6\r\n"
+    "Echo Replies \t\t\t18\t7\r\n"
+    "Timestamps \t\t\t19\t8\r\n"
+    "Timestamp Replies \t\t20\t9\r\n"
+    "Information Requests \t\t21\t10\r\n"
+    "Information Replies \t\t22\t11\r\n"
+    "\r\n";
+const std::string kIpSection =
+    "IP Statistics:\r\n"
+    "Packets Received \t\t1001\r\n"
+    "Received HDR Errors \t\t1\r\n"
+    "Received ADDR Errors \t\t2\r\n"
+    "Datagrams Forwarded \t\t3\r\n"
+    "Unknown Protos Received \t4\r\n"
+    "Received Packets Discarded \t5\r\n"
+    "Received Packets Delivered \t1000\r\n"
+    "Output Requests \t\t900\r\n"
+    "Routing Discards \t\t0\r\n"
+    "Discarded Output Packets \t6\r\n"
+    "Output Packet No Route \t\t7\r\n"
+    "Reassembly Required \t\t8\r\n"
+    "Reassembly Successful \t\t9\r\n"
+    "Reassembly Failures \t\t10\r\n"
+    "Successfully Fragmented \t11\r\n"
+    "Failing Fragmentation \t\t12\r\n"
+    "Fragments Created \t\t13\r\n"
+    "\r\n";
+// Last interface first; rx_packets less multicast are the unicast packets.
+const std::string kInterfaceSection =
+    "Interface Statistics:\r\n"
+    "eth0\r\n"
+    "\t\tSend\tRecv\r\n"
+    "Bytes \t\t4000\t3000000000\r\n"
+    "Unicast \t800\t990\r\n"
+    "Non-Unicast \t0\t10\r\n"
+    "Discards \t3\t2\r\n"
+    "Errors \t\t4\t1\r\n"
+    "UnknownProtos \t0\t0\r\n"
+    "\r\n\r\n"
+    "lo\r\n"
+    "\t\tSend\tRecv\r\n"
+    "Bytes \t\t501\t500\r\n"
+    "Unicast \t6\t5\r\n"
+    "Non-Unicast \t0\t0\r\n"
+    "Discards \t0\t0\r\n"
+    "Errors \t\t0\t0\r\n"
+    "UnknownProtos \t0\t0\r\n"
+    "\r\n\r\n";
+
+TEST(NetStatsTool, PrintsTheChosenSectionsInFixedOrderByteForByte) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent agent(tree.Root());
+  const struct {
+    uint32_t mask;
+    std::string text;
+  } cases[] = {
+      {kNetStatAll, kTcpSection + kUdpSection + kIcmpSection + kIpSection + kInterfaceSection},
+      {kNetStatIcmp | kNetStatUdp, kUdpSection + kIcmpSection},
+      {kNetStatInterfaces | kNetStatTcp, kTcpSection + kInterfaceSection},
+      {0, ""},
+  };
+  for (const auto& c : cases) {
+    CResult result;
+    const CRunOutput output = RunTool<CNetStatsTool>(agent, {c.mask}, &result);
+    EXPECT_TRUE(result.IsOk()) << c.mask;
+    EXPECT_EQ(output.text, c.text) << "mask " << c.mask;
+  }
+  CRunOutput printed;
+  printed.text = kUdpSection;
+  EXPECT_EQ(CNetStatsTool::Report({}, {kNetStatUdp}, printed), "네트워크 통계\r\n\r\n" + kUdpSection);
+}
+
+TEST(NetStatsTool, AFailingQueryPrintsTheErrorLineAndTheOtherSectionsStillRun) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent fixture(tree.Root());
+  CFaultyAgent agent(fixture);
+  agent.failPrefix = {1, 3, 6, 1, 2, 1, 5};  // icmp
+  CRunOutput output = RunTool<CNetStatsTool>(agent, {kNetStatIcmp | kNetStatUdp});
+  EXPECT_EQ(output.text, kUdpSection + "SNMP Error Status = 5 Index = 1\r\n");
+
+  // An interface entry that fails ends the section after the error line.
+  agent.failPrefix = {1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 1};  // lo's ifDescr
+  output = RunTool<CNetStatsTool>(agent, {kNetStatInterfaces});
+  EXPECT_EQ(output.text, kInterfaceSection.substr(0, kInterfaceSection.find("lo\r\n")) +
+                             "SNMP Error Status = 5 Index = 1\r\n");
+}
+
+TEST(NetStatusTools, AStackThatCannotBeReadFailsEveryRunWithTheInitialisationMessage) {
+  CMibFixtureTree tree;  // no proc/net/snmp
+  CMibAgent agent(tree.Root());
+  CResult result;
+  EXPECT_EQ(RunTool<CNetStatsTool>(agent, {kNetStatAll}, &result).text, "");
+  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+  EXPECT_TRUE(RunTool<CConnectionsTool>(agent, {}, &result).rows.empty());
+  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+  RunTool<CRouteTableTool>(agent, {}, &result);
+  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+}
+
+using CRows = std::deque<std::vector<std::string>>;
+
+CConnectionsTool::Settings Connections(uint32_t proto, bool ipv6 = false) {
+  return {.retry = false, .retryTime = 0, .clearPoll = false, .proto = proto, .ipv6 = ipv6};
+}
+
+TEST(ConnectionsTool, ListsTcpThenUdpRowsWithNamesAsTheProtocolChoiceAsks) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent agent(tree.Root());
+  const std::string host = HostName();
+  const std::string ssh = PortToServiceName(22, "tcp");
+  const CRows tcp = {
+      {"TCP", host + ":" + ssh, "0.0.0.0:0", "LISTENING"},
+      {"TCP", host + ":" + PortToServiceName(22, "tcp"), "localhost:" + PortToServiceName(40000, "tcp"),
+       "ESTABLISHED"},
+      {"TCP", host + ":" + PortToServiceName(40000, "tcp"), "localhost:" + ssh, "ESTABLISHED"},
+  };
+  const CRows udp = {
+      {"UDP", host + ":" + PortToServiceName(68, "udp"), "*:*", ""},
+      {"UDP", "127.0.0.53:" + PortToServiceName(53, "udp"), "*:*", ""},
+  };
+  CRows both = tcp;
+  both.insert(both.end(), udp.begin(), udp.end());
+  EXPECT_EQ(RunTool<CConnectionsTool>(agent, Connections(kConnectionsBoth)).rows, both);
+  EXPECT_EQ(RunTool<CConnectionsTool>(agent, Connections(kConnectionsTcp)).rows, tcp);
+  EXPECT_EQ(RunTool<CConnectionsTool>(agent, Connections(kConnectionsUdp)).rows, udp);
+}
+
+// Stops the run once `polls` "Start:" rows have come.
+class CStopAfterPolls final : public CRecordingListener {
+ public:
+  CStopAfterPolls(CStopSignal& stop, int polls) : m_stop(stop), m_polls(polls) {}
+  void OnRow(const std::vector<std::string>& cells) override {
+    if (cells[0] == "Start:" && ++m_seen > m_polls) {
+      m_stop.Stop();
+      return;
+    }
+    CRecordingListener::OnRow(cells);
+  }
+  void OnClearList() override {
+    rowsBeforeClear.push_back(Output().rows.size());
+    CRecordingListener::OnClearList();
+  }
+  std::vector<size_t> rowsBeforeClear;
+
+ private:
+  CStopSignal& m_stop;
+  int m_polls;
+  int m_seen = 0;
+};
+
+TEST(ConnectionsTool, RepeatedPollsStartWithATimeRowAndClearBetweenPollsWhenAsked) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent agent(tree.Root());
+  for (const bool clear : {false, true}) {
+    CStopSignal stop;
+    CStopAfterPolls listener(stop, 2);
+    const CConnectionsTool::Settings settings{
+        .retry = true, .retryTime = 0, .clearPoll = clear, .proto = kConnectionsUdp, .ipv6 = false};
+    EXPECT_EQ(RunTool<CConnectionsTool>(agent, settings, listener, stop).status, EStatus::kStopped);
+    // Each poll is a time row and two UDP rows; clearing empties the list after each wait,
+    // so it held one poll each time, and nothing once the third poll's time row stopped it.
+    const CRows& rows = listener.Output().rows;
+    const std::vector<size_t> cleared = clear ? std::vector<size_t>{3, 3} : std::vector<size_t>{};
+    EXPECT_EQ(listener.rowsBeforeClear, cleared);
+    if (clear) {
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[3][0], "Start:");
+    EXPECT_EQ(rows[0][0], "Start:");
+    EXPECT_TRUE(rows[0][1].starts_with("*** ") && rows[0][1].ends_with(" ***")) << rows[0][1];
+    EXPECT_EQ(rows[0][1].size(), std::string("*** 12:34:56 ***").size());
+    EXPECT_EQ(rows[1][0], "UDP");
+  }
+}
+
+TEST(ConnectionsTool, WalksEndWhenTheAgentRepeatsANameOrLeavesTheTable) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent fixture(tree.Root());
+  CFaultyAgent agent(fixture);
+  // Every get-next answers the same row name: the walk must not go on for ever.
+  agent.stuckName = {1, 3, 6, 1, 2, 1, 6, 13, 1, 1, 127, 0, 0, 1, 22, 127, 0, 0, 1, 40000};
+  agent.stuckValue = CAsnAny::Integer(5);
+  CResult result;
+  const CRows rows = RunTool<CConnectionsTool>(agent, Connections(kConnectionsTcp), &result).rows;
+  EXPECT_TRUE(result.IsOk());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][3], "ESTABLISHED");
+  // A name of row length outside the table (the name-length rule alone would take it).
+  agent.stuckName = {1, 3, 6, 1, 2, 1, 6, 14, 1, 1, 127, 0, 0, 1, 22, 127, 0, 0, 1, 40000};
+  EXPECT_TRUE(RunTool<CConnectionsTool>(agent, Connections(kConnectionsTcp)).rows.empty());
+}
+
+TEST(ConnectionsTool, StateNamesOutsideTheTableShowAsQuestionMark) {
+  EXPECT_EQ(ConnectionStateName(2), "LISTENING");
+  EXPECT_EQ(ConnectionStateName(4), "SEN_RECEIVED");
+  EXPECT_EQ(ConnectionStateName(11), "TIME_WAIT");
+  EXPECT_EQ(ConnectionStateName(12), "?");
+  EXPECT_EQ(ConnectionStateName(-1), "?");
+}
+
+TEST(RouteTableTool, ListsInterfacesByIndexAndRoutesWithTheirAdaptersAddress) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  CMibAgent agent(tree.Root());
+  CResult result;
+  const CRunOutput output = RunTool<CRouteTableTool>(agent, {}, &result);
+  EXPECT_TRUE(result.IsOk());
+  EXPECT_EQ(output.secondListRows, (CRows{{"127.0.0.1", "lo"}, {"00-A0-C9-12-34-56", "eth0"}}));
+  EXPECT_EQ(output.rows,
+            (CRows{{"0.0.0.0", "0.0.0.0", "192.168.1.1", "00-A0-C9-12-34-56", "100"},
+                   {"192.168.1.0", "255.255.255.0", "0.0.0.0", "00-A0-C9-12-34-56", "5"}}));
+  EXPECT_EQ(CRouteTableTool::Report({}, {}, output),
+            "라우팅 표\r\n\r\n"
+            "인터페이스 목록\r\n"
+            " 주소\t인터페이스\t\r\n127.0.0.1\tlo\t\r\n00-A0-C9-12-34-56\teth0\t\r\n"
+            "\r\n\r\n"
+            "라우팅 표\r\n"
+            "네트워크 대상\t넷마스크\t게이트웨이\t인터페이스\t메트릭\t\r\n"
+            "0.0.0.0\t0.0.0.0\t192.168.1.1\t00-A0-C9-12-34-56\t100\t\r\n"
+            "192.168.1.0\t255.255.255.0\t0.0.0.0\t00-A0-C9-12-34-56\t5\t\r\n");
+}
+
+TEST(RouteTableTool, AnEmptyRouteTableEndsTheRunNormallyWithTheInterfacesOnly) {
+  CMibFixtureTree tree;
+  WriteMachine(tree, "");
+  CMibAgent agent(tree.Root());
+  CResult result;
+  const CRunOutput output = RunTool<CRouteTableTool>(agent, {}, &result);
+  EXPECT_TRUE(result.IsOk());
+  EXPECT_EQ(output.secondListRows.size(), 2u);
+  EXPECT_TRUE(output.rows.empty());
+}
+
+TEST(RouteTableTool, ALoopbackRouteShowsItsNextHopAndAStopEndsTheWalkAfterARow) {
+  CMibFixtureTree tree;
+  WriteMachine(tree, "lo\t0000007F\t0100007F\t0003\t0\t0\t0\t000000FF\t0\t0\t0\n" +
+                         std::string(kRoutes));
+  CMibAgent agent(tree.Root());
+  CRunOutput output = RunTool<CRouteTableTool>(agent, {});
+  ASSERT_EQ(output.rows.size(), 3u);
+  EXPECT_EQ(output.rows[1], (std::vector<std::string>{"127.0.0.0", "255.0.0.0", "127.0.0.1",
+                                                      "127.0.0.1", "0"}));
+  // Stop before the run: the interfaces are listed all the same, then one route row.
+  CRecordingListener listener;
+  CStopSignal stop;
+  stop.Stop();
+  EXPECT_EQ(RunTool<CRouteTableTool>(agent, {}, listener, stop).status, EStatus::kStopped);
+  EXPECT_EQ(listener.Output().secondListRows.size(), 2u);
+  EXPECT_EQ(listener.Output().rows.size(), 1u);
+}
+
+}  // namespace
