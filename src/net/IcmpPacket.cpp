@@ -93,15 +93,24 @@ bool IsOurEcho6Request(std::span<const uint8_t> bytes, uint16_t id, uint16_t seq
   return IsEchoHeader(bytes, kEchoRequest6, id, sequence);
 }
 
-std::optional<CIcmpAnswer> MatchIcmp6Message(std::span<const uint8_t> message, uint16_t id,
-                                             uint16_t sequence) {
+namespace {
+
+// The answer in `message` to our echo request `id`/`sequence`: its echo reply, or an error
+// (unreachable, time exceeded) whose quote of the failed packet, after 4 unused bytes (or the
+// next-hop MTU), `quotesOurRequest` recognises. Every other type is not an answer: our own
+// request seen on loopback among them.
+template <class TQuotesOurRequest>
+std::optional<CIcmpAnswer> MatchAnswer(std::span<const uint8_t> message, uint16_t id,
+                                       uint16_t sequence, const uint8_t (&types)[3],
+                                       TQuotesOurRequest quotesOurRequest) {
+  const auto [echoReply, unreachable, timeExceeded] = types;
   CByteReader reader(message);
   CIcmpAnswer answer;
   uint16_t checksum = 0;
   if (!reader.U8(answer.type) || !reader.U8(answer.code) || !reader.U16(checksum)) {
     return std::nullopt;
   }
-  if (answer.type == kEchoReply6) {
+  if (answer.type == echoReply) {
     uint16_t replyId = 0, replySequence = 0;
     if (reader.U16(replyId) && reader.U16(replySequence) && replyId == id &&
         replySequence == sequence) {
@@ -109,14 +118,23 @@ std::optional<CIcmpAnswer> MatchIcmp6Message(std::span<const uint8_t> message, u
     }
     return std::nullopt;
   }
-  if (answer.type != kUnreachable6 && answer.type != kTimeExceeded6) return std::nullopt;
-  // 4 bytes unused, then as much of the failed packet as fits: its IPv6 header (version 6,
-  // next header at offset 6) and our request's header.
-  if (!reader.Skip(4)) return std::nullopt;
-  const auto header = reader.Take(kIp6Header);
-  if (!header || (*header)[0] >> 4 != 6 || (*header)[6] != kProtocolIcmp6) return std::nullopt;
-  if (!IsOurEcho6Request(reader.Rest(), id, sequence)) return std::nullopt;
+  if (answer.type != unreachable && answer.type != timeExceeded) return std::nullopt;
+  if (!reader.Skip(4) || !quotesOurRequest(reader)) return std::nullopt;
   return answer;
+}
+
+}  // namespace
+
+std::optional<CIcmpAnswer> MatchIcmp6Message(std::span<const uint8_t> message, uint16_t id,
+                                             uint16_t sequence) {
+  static constexpr uint8_t kTypes[3] = {kEchoReply6, kUnreachable6, kTimeExceeded6};
+  return MatchAnswer(message, id, sequence, kTypes, [&](CByteReader& reader) {
+    // The failed packet's IPv6 header (version 6, next header at offset 6), then our
+    // request's header.
+    const auto header = reader.Take(kIp6Header);
+    return header && (*header)[0] >> 4 == 6 && (*header)[6] == kProtocolIcmp6 &&
+           IsOurEcho6Request(reader.Rest(), id, sequence);
+  });
 }
 
 uint8_t AsIcmpType(uint8_t icmp6Type) {
@@ -134,29 +152,14 @@ uint8_t AsIcmpType(uint8_t icmp6Type) {
 
 std::optional<CIcmpAnswer> MatchIcmpMessage(std::span<const uint8_t> message, uint16_t id,
                                             uint16_t sequence) {
-  CByteReader reader(message);
-  CIcmpAnswer answer;
-  uint16_t checksum = 0;
-  if (!reader.U8(answer.type) || !reader.U8(answer.code) || !reader.U16(checksum)) {
-    return std::nullopt;
-  }
-  if (answer.type == kEchoReply) {
-    uint16_t replyId = 0, replySequence = 0;
-    if (reader.U16(replyId) && reader.U16(replySequence) && replyId == id &&
-        replySequence == sequence) {
-      return answer;
-    }
-    return std::nullopt;
-  }
-  // Our own request, seen on loopback, and every other type is not an answer.
-  if (answer.type != kUnreachable && answer.type != kTimeExceeded) return std::nullopt;
-  // 4 bytes unused (or next-hop MTU), then the start of the datagram that failed: its IP
-  // header and at least the first 8 bytes of its payload, our echo request's header.
-  if (!reader.Skip(4)) return std::nullopt;
-  const auto quoted = ReadIpHeader(reader);
-  if (!quoted || quoted->protocol != kProtocolIcmp) return std::nullopt;
-  if (!IsOurEchoRequest(reader.Rest(), id, sequence)) return std::nullopt;
-  return answer;
+  static constexpr uint8_t kTypes[3] = {kEchoReply, kUnreachable, kTimeExceeded};
+  return MatchAnswer(message, id, sequence, kTypes, [&](CByteReader& reader) {
+    // The failed datagram's IP header and at least the first 8 bytes of its payload: our
+    // echo request's header.
+    const auto quoted = ReadIpHeader(reader);
+    return quoted && quoted->protocol == kProtocolIcmp &&
+           IsOurEchoRequest(reader.Rest(), id, sequence);
+  });
 }
 
 std::vector<sock_filter> RawSocketFilter(uint16_t id) {

@@ -957,13 +957,6 @@ TEST(DnsSignedZonePeerTest, Ipv6AddressIsAskedAsItsReverseName) {
 
 CCliRun RunCli(const std::vector<std::string>& args) { return RunProgram(MORVANE_CLI, args); }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 // The status line after the report: the response code, a query time in ms and the server.
 TEST(DnsCliPeerTest, StatusLineNamesTheResponseCode) {
   const std::string server6 = PeerAddress("MORVANE_DNS_SERVER6");

@@ -42,18 +42,6 @@ CCliRun RunCli(const std::vector<std::string>& args, const CCliOptions& options 
   return RunProgram(MORVANE_CLI, args, options);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return lines;
-}
-
 // The cells of the report's list rows: the lines after the column headings `headings`
 // (cells each followed by a TAB, as the report writes them).
 std::vector<Row> ReportRows(const std::string& report, const std::string& headings) {

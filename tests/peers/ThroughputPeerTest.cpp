@@ -29,16 +29,6 @@ CCliRun RunCli(const std::vector<std::string>& args, const CCliOptions& options 
   return RunProgram(MORVANE_CLI, args, options);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 struct CRow {
   std::string number, name, time, size;
 };

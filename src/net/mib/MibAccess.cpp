@@ -15,16 +15,13 @@ std::atomic<bool> g_bMibAvailable{false};
 
 namespace {
 
-// The pages' name buffers held 256 characters with the terminator.
-constexpr size_t kNameLimit = 255;
-
 std::unique_ptr<CMibAgent>& ProcessAgentSlot() {
   static std::unique_ptr<CMibAgent> agent;
   return agent;
 }
 
 std::string Limited(std::string text) {
-  if (text.size() > kNameLimit) text.resize(kNameLimit);
+  if (text.size() > kMibNameLimit) text.resize(kMibNameLimit);
   return text;
 }
 
@@ -36,7 +33,7 @@ std::string DottedQuad(uint32_t address) {
 }
 
 std::string LocalHostName() {
-  char name[kNameLimit + 1] = {};
+  char name[kMibNameLimit + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0) return {};
   return name;
 }
@@ -81,4 +78,13 @@ std::string AddressToHostName(bool isLocal, uint32_t address, IHostNames& names,
 std::string AddressToHostName(bool isLocal, uint32_t address, const CStopSignal* stop) {
   CSystemHostNames names;
   return AddressToHostName(isLocal, address, names, stop);
+}
+
+std::string AddressToHostName(bool isLocal, const in6_addr& address, IHostNames& names,
+                              const CStopSignal* stop) {
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, &address, text, sizeof text);
+  if (IN6_IS_ADDR_UNSPECIFIED(&address)) return isLocal ? LocalHostName() : text;
+  if (IN6_IS_ADDR_LOOPBACK(&address)) return isLocal ? LocalHostName() : "localhost";
+  return Limited(names.NameOf6(address, stop).value_or(text));
 }

@@ -2,7 +2,10 @@
 // The network status pages' access to MIB-II: the process's agent, loaded once at start-up,
 // the texts a page shows around its queries, and the naming of table addresses and ports.
 
+#include <netinet/in.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,6 +31,9 @@ std::string MibErrorLine(int32_t errorStatus, int32_t errorIndex);
 // The message box text for a failed ExtensionInit.
 std::string MibInitFailedText();
 
+// The pages' name buffers held 256 characters with the terminator.
+inline constexpr size_t kMibNameLimit = 255;
+
 // The services database's name of `port` for "tcp" or "udp", or the port in decimal; at most
 // 255 characters.
 std::string PortToServiceName(uint32_t port, const char* protocol);
@@ -40,3 +46,7 @@ std::string AddressToHostName(bool isLocal, uint32_t address, IHostNames& names,
                               const CStopSignal* stop);
 // The same through the platform resolver.
 std::string AddressToHostName(bool isLocal, uint32_t address, const CStopSignal* stop);
+// The same rules for an IPv6 address: :: and ::1 are this computer's name when `isLocal`,
+// else "::" and "localhost"; any other is its reverse-lookup name or its compressed text.
+std::string AddressToHostName(bool isLocal, const in6_addr& address, IHostNames& names,
+                              const CStopSignal* stop);

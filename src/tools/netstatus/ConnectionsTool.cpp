@@ -73,57 +73,59 @@ CTableAddress AddressValue(const CAsnAny& value) {
   return CTableAddress::FromIpv4(value.AsIpAddress());
 }
 
-// tcpConnTable column by column: column 1 makes a record per row, each later column fills
-// the records in the same row order.
-EWalkEnd WalkTcp(IMibAgent& agent, const CStopSignal& stop, std::vector<CTcpRecord>& records) {
+// A table walked column by column: column 1 makes a record per row (`make`), each later
+// column fills (`fill`) the records in the same row order.
+template <class TRecord, class TMake, class TFill>
+EWalkEnd WalkColumns(IMibAgent& agent, const COid& entry, const CStopSignal& stop,
+                     std::vector<TRecord>& records, TMake make, TFill fill) {
   uint32_t column = 1;
   size_t current = 0;
-  COid start = kTcpConnEntry;
+  COid start = entry;
   start.push_back(1);
-  return WalkTable(agent, kTcpConnEntry, start, stop, [&](const CVarBind& binding) {
+  return WalkTable(agent, entry, start, stop, [&](const CVarBind& binding) {
     if (binding.name[kColumnAt] != column) {
       column = binding.name[kColumnAt];
       current = 0;
     }
     if (column == 1) {
-      records.push_back({.state = MibNumber(binding.value)});
-      return;
-    }
-    if (current >= records.size() || column > 5) return;
-    CTcpRecord& record = records[current++];
-    switch (column) {
-      case 2:
-        record.local = AddressValue(binding.value);
-        break;
-      case 3:
-        record.localPort = PortValue(binding.value);
-        break;
-      case 4:
-        record.remote = AddressValue(binding.value);
-        break;
-      default:
-        record.remotePort = PortValue(binding.value);
-        break;
+      records.push_back(make(binding.value));
+    } else if (current < records.size()) {
+      fill(records[current++], column, binding.value);
     }
   });
 }
 
+EWalkEnd WalkTcp(IMibAgent& agent, const CStopSignal& stop, std::vector<CTcpRecord>& records) {
+  return WalkColumns(
+      agent, kTcpConnEntry, stop, records,
+      [](const CAsnAny& state) { return CTcpRecord{.state = MibNumber(state)}; },
+      [](CTcpRecord& record, uint32_t column, const CAsnAny& value) {
+        switch (column) {
+          case 2:
+            record.local = AddressValue(value);
+            break;
+          case 3:
+            record.localPort = PortValue(value);
+            break;
+          case 4:
+            record.remote = AddressValue(value);
+            break;
+          case 5:
+            record.remotePort = PortValue(value);
+            break;
+          default:
+            break;
+        }
+      });
+}
+
 EWalkEnd WalkUdp(IMibAgent& agent, const CStopSignal& stop, std::vector<CUdpRecord>& records) {
-  uint32_t column = 1;
-  size_t current = 0;
-  COid start = kUdpEntry;
-  start.push_back(1);
-  return WalkTable(agent, kUdpEntry, start, stop, [&](const CVarBind& binding) {
-    if (binding.name[kColumnAt] != column) {
-      column = binding.name[kColumnAt];
-      current = 0;
-    }
-    if (column == 1) {
-      records.push_back({.local = AddressValue(binding.value)});
-    } else if (column == 2 && current < records.size()) {
-      records[current++].localPort = PortValue(binding.value);
-    }
-  });
+  return WalkColumns(
+      agent, kUdpEntry, stop, records,
+      [](const CAsnAny& local) { return CUdpRecord{.local = AddressValue(local)}; },
+      [](CUdpRecord& record, uint32_t column, const CAsnAny& value) {
+        if (column == 2) record.localPort = PortValue(value);
+      });
 }
 
 // Reads "address, port" of an index at `at`; false when malformed.

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -89,23 +88,6 @@ std::string CTableAddress::Text() const {
 
 namespace {
 
-// The pages' name buffers held 256 characters with the terminator.
-constexpr size_t kNameLimit = 255;
-
-bool IsLoopback(const CTableAddress& address) {
-  if (address.IsIpv6()) {
-    static constexpr uint8_t kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    return std::memcmp(address.octets.data(), kLoopback6, 16) == 0;
-  }
-  return address.octets == std::vector<uint8_t>{127, 0, 0, 1};
-}
-
-std::string LocalHostName() {
-  char name[kNameLimit + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
-
 // Adds the first name of each port and protocol in the services database to `names`; false
 // when it lists nothing (a source that answers lookups of one port but is not listed).
 bool ListServices(std::map<std::pair<uint32_t, std::string>, std::string>& names) {
@@ -124,7 +106,7 @@ bool ListServices(std::map<std::pair<uint32_t, std::string>, std::string>& names
     if (status != 0 || result == nullptr) break;
     if (entry.s_name == nullptr || entry.s_proto == nullptr) continue;
     std::string name = entry.s_name;
-    if (name.size() > kNameLimit) name.resize(kNameLimit);
+    if (name.size() > kMibNameLimit) name.resize(kMibNameLimit);
     const auto port = static_cast<uint32_t>(ntohs(static_cast<uint16_t>(entry.s_port)));
     names.emplace(std::make_pair(port, std::string(entry.s_proto)), std::move(name));
     any = true;
@@ -139,19 +121,14 @@ const std::string& CEndpointNames::HostName(bool isLocal, const CTableAddress& a
   const auto key = std::make_pair(isLocal, address);
   if (const auto found = m_hosts.find(key); found != m_hosts.end()) return found->second;
   std::string name;
-  if (!address.IsIpv6()) {
+  if (address.IsIpv6()) {
+    in6_addr in{};
+    std::memcpy(&in, address.octets.data(), sizeof in);
+    name = AddressToHostName(isLocal, in, m_names, &m_stop);
+  } else {
     uint32_t networkOrder = 0;
     if (address.octets.size() == 4) std::memcpy(&networkOrder, address.octets.data(), 4);
     name = AddressToHostName(isLocal, networkOrder, m_names, &m_stop);
-  } else if (address.IsUnspecified()) {
-    name = isLocal ? LocalHostName() : address.Text();
-  } else if (IsLoopback(address)) {
-    name = isLocal ? LocalHostName() : "localhost";
-  } else {
-    in6_addr in{};
-    std::memcpy(&in, address.octets.data(), 16);
-    name = m_names.NameOf6(in, &m_stop).value_or(address.Text());
-    if (name.size() > kNameLimit) name.resize(kNameLimit);
   }
   return m_hosts.emplace(key, std::move(name)).first->second;
 }
