@@ -40,13 +40,14 @@ std::optional<uint32_t> ParseDecimal(const std::string& text) {
   return number;
 }
 
-// The settings from their defaults and the options given; false with the reason on a value
-// the setting does not take.
+// The settings from their defaults and the options given, with --json those it turns on;
+// false with the reason on a value the setting does not take.
 bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettingValues& values,
                   std::string& error) {
   values = tool.DefaultSettings();
   for (size_t i = 0; i < tool.settings.size(); ++i) {
     const CSettingDeclaration& setting = tool.settings[i];
+    if (setting.onInJson && args.Has(kJsonOption.name)) values[i] = 1;
     const std::string option = CliOptionOf(setting);
     if (option.empty() || !args.Has(option)) continue;
     for (size_t other = 0; other < tool.settings.size(); ++other) {

@@ -109,6 +109,9 @@ struct CSettingDeclaration {
   const char* optionClearsSetting = nullptr;
   // A setting the option, when given, sets to 1 ("--poll" turns repeated polls on).
   const char* optionSetsSetting = nullptr;
+  // kFlag: --json turns it on, so that scripts always get what it adds (a column the page
+  // shows only on request).
+  bool onInJson = false;
   // kRadioGroup: its buttons, in the order shown; `labelKey` titles the group. kBitGroup: its
   // check boxes, the first one for every bit.
   std::vector<CSettingRadio> radios = {};

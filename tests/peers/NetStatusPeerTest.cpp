@@ -374,15 +374,26 @@ TEST(ConnectionsPeerTest, ListsTheSocketsThatSsLists) {
 // --- routing table -----------------------------------------------------------------------
 
 // The physical address of every interface by name, from `ip -o link`: "AA-BB-..." for an
-// Ethernet one, empty for loopback; and the interfaces in index order.
+// Ethernet one, empty for the others (loopback, tun); the loopback ones; and the interfaces in
+// index order.
 struct CLinks {
   std::map<std::string, std::string> physical;
+  std::set<std::string> loopback;
   std::vector<std::string> inIndexOrder;
+
+  // The interface list's row of `name`: the physical address, "127.0.0.1" for loopback, or the
+  // name of an interface without an address.
+  Row ListRow(const std::string& name) const {
+    const std::string& address = physical.at(name);
+    if (!address.empty()) return {address, name};
+    return {loopback.count(name) ? "127.0.0.1" : name, name};
+  }
 };
 
-CLinks ReadLinks() {
+// `ip -o link show`'s text as links.
+CLinks ParseLinks(const std::string& text) {
   CLinks links;
-  for (const std::string& line : Lines(Shell("ip -o link show"))) {
+  for (const std::string& line : Lines(text)) {
     const auto words = Words(line);
     // "5: mv-route0@mv-route1: <...> ... link/ether 02:00:5e:10:00:01 brd ..."
     if (words.size() < 2) continue;
@@ -397,11 +408,14 @@ CLinks ReadLinks() {
         return ch == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       });
     }
+    if (type != words.end() && *type == "link/loopback") links.loopback.insert(name);
     links.inIndexOrder.push_back(name);
     links.physical[name] = physical;
   }
   return links;
 }
+
+CLinks ReadLinks() { return ParseLinks(Shell("ip -o link show")); }
 
 std::string Ipv4Mask(unsigned prefixLength) {
   const uint32_t mask = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - prefixLength);
@@ -411,8 +425,8 @@ std::string Ipv4Mask(unsigned prefixLength) {
 }
 
 // A route of `ip route` as a row of the tool: destination, mask (IPv4) or "/prefix" (IPv6),
-// next hop, the physical address of its interface (without one: the next hop, or six zero
-// octets when there is none), metric.
+// next hop, the physical address of its interface (loopback: the next hop, or six zero octets
+// when there is none; another interface without an address: its name), metric.
 Row RouteRow(const std::string& line, const CLinks& links) {
   auto words = Words(line);
   static const std::set<std::string> kTypes = {"unicast", "local", "broadcast", "multicast",
@@ -433,6 +447,7 @@ Row RouteRow(const std::string& line, const CLinks& links) {
   const std::string gateway = values.count("via") ? values["via"] : noGateway;
   std::string interface = links.physical.count(values["dev"]) ? links.physical.at(values["dev"])
                                                               : "(no link " + values["dev"] + ")";
+  if (interface.empty() && !links.loopback.count(values["dev"])) interface = values["dev"];
   if (interface.empty()) interface = gateway == noGateway ? "00-00-00-00-00-00" : gateway;
   return {destination, v6 ? "/" + prefix : Ipv4Mask(static_cast<unsigned>(std::stoul(prefix))),
           gateway, interface, values.count("metric") ? values["metric"] : "0"};
@@ -478,10 +493,7 @@ TEST(RouteTablePeerTest, ListsTheInterfacesAndRoutesThatIpLists) {
   const CRunOutput output = RunTool(RouteTableTool(), {{"IPv6", 1}});
 
   std::vector<Row> interfaces;
-  for (const std::string& name : links.inIndexOrder) {
-    const std::string& physical = links.physical.at(name);
-    interfaces.push_back({physical.empty() ? "127.0.0.1" : physical, name});
-  }
+  for (const std::string& name : links.inIndexOrder) interfaces.push_back(links.ListRow(name));
   EXPECT_EQ(std::vector<Row>(output.secondListRows.begin(), output.secondListRows.end()),
             interfaces);
 

@@ -687,6 +687,50 @@ TEST(MibAgentSources, MalformedOrMissingFilesLeaveTheirObjectsOut) {
   EXPECT_TRUE(Walk(agent, Oid("1.3.6.1.2.1.7.5"), Oid("1.3.6.1.2.1.7.5")).empty());
 }
 
+// snmp6 names each counter with its group ("Ip6", "Icmp6") in front; lines it cannot read are
+// skipped. The per-version tables take IPv4 from snmp and IPv6 from snmp6, the packet totals
+// as 64-bit counts; ICMPv6 types the kernel names are there with or without "InTypeN".
+TEST(MibAgentSources, PerVersionCountersComeFromSnmpAndSnmp6) {
+  const CSnmpCounters parsed = ParseSnmp6Counters(
+      "Ip6InReceives \t5000000000\n"
+      "Icmp6InType133\t4\n"
+      "Udp6InDatagrams 7 8\n"  // one value too many
+      "6Lead 1\n"              // no group
+      "Ip6 2\n"                // no counter name
+      "NoSix 3\n"
+      "Icmp6OutMsgs x\n"
+      "Icmp6InMsgs 9");
+  EXPECT_EQ(parsed, (CSnmpCounters{{"Ip6", {{"InReceives", 5000000000}}},
+                                   {"Icmp6", {{"InType133", 4}, {"InMsgs", 9}}}}));
+
+  CFixtureTree tree;
+  tree.Write("proc/net/snmp",
+             "Ip: InReceives ForwDatagrams InDelivers\nIp: 4294967297 3 5\n"
+             "Icmp: InMsgs OutErrors\nIcmp: 6 7\n"
+             "IcmpMsg: InType3 OutType0\nIcmpMsg: 8 9\n");
+  const auto agent = tree.Agent();
+  ASSERT_TRUE(agent->ExtensionInit(0));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.4.31.1.1.3.1"), CAsnAny::Unsigned(kAsnCounter32, 1));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.4.31.1.1.4.1"), CAsnAny::Counter64(4294967297));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.4.31.1.1.13.1"), CAsnAny::Counter64(3));
+  EXPECT_FALSE(Get(*agent, "1.3.6.1.2.1.4.31.1.1.4.2").has_value());  // no snmp6: no IPv6
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.29.1.5.1"), CAsnAny::Unsigned(kAsnCounter32, 7));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.30.1.3.1.3"), CAsnAny::Unsigned(kAsnCounter32, 8));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.30.1.4.1.0"), CAsnAny::Unsigned(kAsnCounter32, 9));
+  EXPECT_FALSE(Get(*agent, "1.3.6.1.2.1.5.30.1.3.1.8").has_value());  // a type never seen
+
+  tree.Write("proc/net/snmp6",
+             "Ip6InReceives 6000000000\nIp6OutForwDatagrams 11\nIcmp6OutMsgs 12\n"
+             "Icmp6InNeighborSolicits 13\nIcmp6OutType200 14\n");
+  ASSERT_TRUE(agent->ExtensionInit(0));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.4.31.1.1.4.2"), CAsnAny::Counter64(6000000000));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.4.31.1.1.12.2"), CAsnAny::Unsigned(kAsnCounter32, 11));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.29.1.4.2"), CAsnAny::Unsigned(kAsnCounter32, 12));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.30.1.3.2.135"), CAsnAny::Unsigned(kAsnCounter32, 13));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.30.1.4.2.1"), CAsnAny::Unsigned(kAsnCounter32, 0));
+  EXPECT_EQ(Get(*agent, "1.3.6.1.2.1.5.30.1.4.2.200"), CAsnAny::Unsigned(kAsnCounter32, 14));
+}
+
 TEST(MibAgentSources, Ipv6SocketParserSkipsLinesItCannotRead) {
   const std::string tcp6 =
       "   0: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:0016 01\n"

@@ -9,18 +9,20 @@
 
 #include "MibFixtureTree.h"
 #include "core/StopSignal.h"
+#include "core/TextHelpers.h"
 #include "net/mib/MibAccess.h"
 #include "net/mib/MibAgent.h"
 #include "tools/netstatus/NetStatusTools.h"
 
 namespace {
 
-// Counters past 2^31 (ActiveOpens, OutSegs, eth0's rx_bytes) must print unsigned.
+// Counters past 2^31 (ActiveOpens, OutSegs, eth0's rx_bytes) must print unsigned; InReceives,
+// past 2^32, in full.
 const char* const kSnmp =
     "Ip: Forwarding DefaultTTL InReceives InHdrErrors InAddrErrors ForwDatagrams InUnknownProtos "
     "InDiscards InDelivers OutRequests OutDiscards OutNoRoutes ReasmTimeout ReasmReqds ReasmOKs "
     "ReasmFails FragOKs FragFails FragCreates\n"
-    "Ip: 2 64 1001 1 2 3 4 5 1000 900 6 7 30 8 9 10 11 12 13\n"
+    "Ip: 2 64 4294968297 1 2 3 4 5 1000 900 6 7 30 8 9 10 11 12 13\n"
     "Icmp: InMsgs InErrors InCsumErrors InDestUnreachs InTimeExcds InParmProbs InSrcQuenchs "
     "InRedirects InEchos InEchoReps InTimestamps InTimestampReps InAddrMasks InAddrMaskReps "
     "OutMsgs OutErrors OutDestUnreachs OutTimeExcds OutParmProbs OutSrcQuenchs OutRedirects "
@@ -172,7 +174,7 @@ const std::string kIcmpSection =
     "\r\n";
 const std::string kIpSection =
     "IP Statistics:\r\n"
-    "Packets Received \t\t1001\r\n"
+    "Packets Received \t\t4294968297\r\n"
     "Received HDR Errors \t\t1\r\n"
     "Received ADDR Errors \t\t2\r\n"
     "Datagrams Forwarded \t\t3\r\n"
@@ -181,6 +183,81 @@ const std::string kIpSection =
     "Received Packets Delivered \t1000\r\n"
     "Output Requests \t\t900\r\n"
     "Routing Discards \t\t0\r\n"
+    "Discarded Output Packets \t6\r\n"
+    "Output Packet No Route \t\t7\r\n"
+    "Reassembly Required \t\t8\r\n"
+    "Reassembly Successful \t\t9\r\n"
+    "Reassembly Failures \t\t10\r\n"
+    "Successfully Fragmented \t11\r\n"
+    "Failing Fragmentation \t\t12\r\n"
+    "Fragments Created \t\t13\r\n"
+    "\r\n";
+// /proc/net/snmp6 with totals past 2^32; Icmp6's "InTypeN" and "OutTypeN" only for types seen.
+const char* const kSnmp6 =
+    "Ip6InReceives                   \t5000000000\n"
+    "Ip6InHdrErrors                  \t1\n"
+    "Ip6InAddrErrors                 \t2\n"
+    "Ip6OutForwDatagrams             \t3\n"
+    "Ip6InUnknownProtos              \t4\n"
+    "Ip6InDiscards                   \t5\n"
+    "Ip6InDelivers                   \t4999999999\n"
+    "Ip6OutRequests                  \t4294967296\n"
+    "Ip6OutDiscards                  \t6\n"
+    "Ip6OutNoRoutes                  \t7\n"
+    "Ip6ReasmReqds                   \t8\n"
+    "Ip6ReasmOKs                     \t9\n"
+    "Ip6ReasmFails                   \t10\n"
+    "Ip6FragOKs                      \t11\n"
+    "Ip6FragFails                    \t12\n"
+    "Ip6FragCreates                  \t13\n"
+    "Icmp6InMsgs                     \t20\n"
+    "Icmp6InErrors                   \t1\n"
+    "Icmp6OutMsgs                    \t30\n"
+    "Icmp6OutErrors                  \t2\n"
+    "Icmp6InDestUnreachs             \t3\n"
+    "Icmp6OutDestUnreachs            \t4\n"
+    "Icmp6InEchos                    \t5\n"
+    "Icmp6OutEchoReplies             \t5\n"
+    "Icmp6InNeighborAdvertisements   \t6\n"
+    "Icmp6OutNeighborSolicits        \t7\n"
+    "Icmp6OutMLDv2Reports            \t9\n"
+    "Icmp6InType1                    \t3\n"
+    "Icmp6InType128                  \t5\n"
+    "Icmp6InType136                  \t6\n"
+    "Icmp6OutType1                   \t4\n"
+    "Icmp6OutType129                 \t5\n"
+    "Icmp6OutType135                 \t7\n"
+    "Icmp6OutType143                 \t9\n"
+    "Udp6InDatagrams                 \t1\n";
+const std::string kIcmp6Section =
+    "ICMPv6 Statistics:\r\n"
+    "\t\t\t\tSend\tRecv\r\n"
+    "MSGS \t\t\t\t30\t20\r\n"
+    "Errors \t\t\t\t2\t1\r\n"
+    "Destination Unreachable \t4\t3\r\n"
+    "Packet Too Big \t\t\t0\t0\r\n"
+    "Time Exceeded \t\t\t0\t0\r\n"
+    "Parameter Problems \t\t0\t0\r\n"
+    "Echos \t\t\t\t0\t5\r\n"
+    "Echo Replies \t\t\t5\t0\r\n"
+    "Listener Queries \t\t0\t0\r\n"
+    "Listener Reports \t\t9\t0\r\n"
+    "Router Solicitations \t\t0\t0\r\n"
+    "Router Advertisements \t\t0\t0\r\n"
+    "Neighbor Solicitations \t\t7\t0\r\n"
+    "Neighbor Advertisements \t0\t6\r\n"
+    "Redirects \t\t\t0\t0\r\n"
+    "\r\n";
+const std::string kIp6Section =
+    "IPv6 Statistics:\r\n"
+    "Packets Received \t\t5000000000\r\n"
+    "Received HDR Errors \t\t1\r\n"
+    "Received ADDR Errors \t\t2\r\n"
+    "Datagrams Forwarded \t\t3\r\n"
+    "Unknown Protos Received \t4\r\n"
+    "Received Packets Discarded \t5\r\n"
+    "Received Packets Delivered \t4999999999\r\n"
+    "Output Requests \t\t4294967296\r\n"
     "Discarded Output Packets \t6\r\n"
     "Output Packet No Route \t\t7\r\n"
     "Reassembly Required \t\t8\r\n"
@@ -228,13 +305,30 @@ TEST(NetStatsTool, PrintsTheChosenSectionsInFixedOrderByteForByte) {
   };
   for (const auto& c : cases) {
     CResult result;
-    const CRunOutput output = RunTool<CNetStatsTool>(agent, {c.mask}, &result);
+    const CRunOutput output = RunTool<CNetStatsTool>(agent, {c.mask, false}, &result);
     EXPECT_TRUE(result.IsOk()) << c.mask;
     EXPECT_EQ(output.text, c.text) << "mask " << c.mask;
   }
   CRunOutput printed;
   printed.text = kUdpSection;
-  EXPECT_EQ(CNetStatsTool::Report({}, {kNetStatUdp}, printed), "네트워크 통계\r\n\r\n" + kUdpSection);
+  EXPECT_EQ(CNetStatsTool::Report({}, {kNetStatUdp, false}, printed), "네트워크 통계\r\n\r\n" + kUdpSection);
+}
+
+// With "IPv6" the ICMPv6 and IPv6 sections of the chosen ICMP and IP sections follow the IPv4
+// ones; a kernel without IPv6 (no snmp6) gives their error lines.
+TEST(NetStatsTool, Ipv6SectionsFollowTheIpv4OnesWhenAsked) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  const auto agent = tree.Agent();
+  const std::string noSuchName = "SNMP Error Status = 2 Index = 1\r\n";
+  EXPECT_EQ(RunTool<CNetStatsTool>(*agent, {kNetStatIcmp | kNetStatIp, true}).text,
+            kIcmpSection + kIpSection + noSuchName + noSuchName);
+  tree.Write("proc/net/snmp6", kSnmp6);
+  EXPECT_EQ(RunTool<CNetStatsTool>(*agent, {kNetStatIcmp | kNetStatIp, true}).text,
+            kIcmpSection + kIpSection + kIcmp6Section + kIp6Section);
+  EXPECT_EQ(RunTool<CNetStatsTool>(*agent, {kNetStatIcmp | kNetStatUdp | kNetStatTcp, true}).text,
+            kTcpSection + kUdpSection + kIcmpSection + kIcmp6Section);
+  EXPECT_EQ(RunTool<CNetStatsTool>(*agent, {kNetStatIp, false}).text, kIpSection);
 }
 
 TEST(NetStatsTool, AFailingQueryPrintsTheErrorLineAndTheOtherSectionsStillRun) {
@@ -244,12 +338,12 @@ TEST(NetStatsTool, AFailingQueryPrintsTheErrorLineAndTheOtherSectionsStillRun) {
   CMibAgent& fixture = *fixtureHolder;
   CFaultyAgent agent(fixture);
   agent.failPrefix = {1, 3, 6, 1, 2, 1, 5};  // icmp
-  CRunOutput output = RunTool<CNetStatsTool>(agent, {kNetStatIcmp | kNetStatUdp});
+  CRunOutput output = RunTool<CNetStatsTool>(agent, {kNetStatIcmp | kNetStatUdp, false});
   EXPECT_EQ(output.text, kUdpSection + "SNMP Error Status = 5 Index = 1\r\n");
 
   // An interface entry that fails ends the section after the error line.
   agent.failPrefix = {1, 3, 6, 1, 2, 1, 2, 2, 1, 2, 1};  // lo's ifDescr
-  output = RunTool<CNetStatsTool>(agent, {kNetStatInterfaces});
+  output = RunTool<CNetStatsTool>(agent, {kNetStatInterfaces, false});
   EXPECT_EQ(output.text, kInterfaceSection.substr(0, kInterfaceSection.find("lo\r\n")) +
                              "SNMP Error Status = 5 Index = 1\r\n");
 }
@@ -261,7 +355,7 @@ TEST(NetStatusTools, AStackThatCannotBeReadFailsEveryRunWithTheInitialisationMes
   const auto agentHolder = tree.Agent();
   CMibAgent& agent = *agentHolder;
   CResult result;
-  EXPECT_EQ(RunTool<CNetStatsTool>(agent, {kNetStatAll}, &result).text, "");
+  EXPECT_EQ(RunTool<CNetStatsTool>(agent, {kNetStatAll, false}, &result).text, "");
   EXPECT_EQ(result.Text(), unreadable);
   EXPECT_TRUE(RunTool<CConnectionsTool>(agent, {}, &result).rows.empty());
   EXPECT_EQ(result.Text(), unreadable);
@@ -272,7 +366,12 @@ TEST(NetStatusTools, AStackThatCannotBeReadFailsEveryRunWithTheInitialisationMes
 using CRows = std::deque<std::vector<std::string>>;
 
 CConnectionsTool::Settings Connections(uint32_t proto, bool ipv6 = false) {
-  return {.retry = false, .retryTime = 0, .clearPoll = false, .proto = proto, .ipv6 = ipv6};
+  return {.retry = false,
+          .retryTime = 0,
+          .clearPoll = false,
+          .proto = proto,
+          .ipv6 = ipv6,
+          .process = false};
 }
 
 TEST(ConnectionsTool, ListsTcpThenUdpRowsWithNamesAsTheProtocolChoiceAsks) {
@@ -331,7 +430,12 @@ TEST(ConnectionsTool, RepeatedPollsStartWithATimeRowAndClearBetweenPollsWhenAske
     CStopSignal stop;
     CStopAfterPolls listener(stop, 2);
     const CConnectionsTool::Settings settings{
-        .retry = true, .retryTime = 0, .clearPoll = clear, .proto = kConnectionsUdp, .ipv6 = false};
+        .retry = true,
+        .retryTime = 0,
+        .clearPoll = clear,
+        .proto = kConnectionsUdp,
+        .ipv6 = false,
+        .process = false};
     EXPECT_EQ(RunTool<CConnectionsTool>(agent, settings, listener, stop).status, EStatus::kStopped);
     // Each poll is a time row and two UDP rows; clearing empties the list after each wait,
     // so it held one poll each time, and nothing once the third poll's time row stopped it.
@@ -368,6 +472,68 @@ TEST(ConnectionsTool, WalksEndWhenTheAgentRepeatsANameOrLeavesTheTable) {
   // A name of row length outside the table (the name-length rule alone would take it).
   agent.stuckName = {1, 3, 6, 1, 2, 1, 6, 14, 1, 1, 127, 0, 0, 1, 22, 127, 0, 0, 1, 40000};
   EXPECT_TRUE(RunTool<CConnectionsTool>(agent, Connections(kConnectionsTcp)).rows.empty());
+}
+
+// A dual-stack listener on [::]:8080 with an IPv4 client (a mapped socket) and an IPv6 one,
+// beside the IPv4 sockets of WriteMachine; tcp6 writes each 32-bit word in host order.
+const char* const kDualStackTcp6 =
+    "  sl  local_address                         remote_address                        st "
+    "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+    "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A "
+    "00000000:00000000 00:00000000 00000000    33        0 3001 1 0000000000000000 100 0 0 10 0\n"
+    "   1: 0000000000000000FFFF00000100007F:1F90 0000000000000000FFFF00000100007F:9C41 01 "
+    "00000000:00000000 00:00000000 00000000    33        0 3002 1 0000000000000000 20 0 0 10 -1\n"
+    "   2: 00000000000000000000000001000000:1F90 00000000000000000000000001000000:9C42 01 "
+    "00000000:00000000 00:00000000 00000000    33        0 3003 1 0000000000000000 20 0 0 10 -1\n";
+
+// Mapped sockets are IPv4 rows named as IPv4 ones; the dual-stack listener is 0.0.0.0 among
+// them and :: among the IPv6 rows. With "Process" each row ends with its owner where one is
+// known; without it, the rows and the report have four columns.
+TEST(ConnectionsTool, DualStackSocketsListAsIpv4RowsAndOwnersFollowWhenAsked) {
+  CMibFixtureTree tree;
+  WriteMachine(tree);
+  tree.Write("proc/net/tcp6", kDualStackTcp6);
+  tree.SetOwner(1002, 900, "ssh");
+  tree.SetOwner(2002, 55, "dhclient");
+  for (const uint32_t inode : {3001u, 3002u, 3003u}) tree.SetOwner(inode, 4242, "nginx");
+  const auto agent = tree.Agent();
+  const std::string host = HostName();
+  const auto tcp = [](uint32_t port) { return PortToServiceName(port, "tcp"); };
+  const CRows ipv4 = {
+      {"TCP", host + ":" + tcp(22), "0.0.0.0:0", "LISTENING", ""},
+      {"TCP", host + ":" + tcp(8080), "0.0.0.0:0", "LISTENING", "4242/nginx"},
+      {"TCP", host + ":" + tcp(22), "localhost:" + tcp(40000), "ESTABLISHED", ""},
+      {"TCP", host + ":" + tcp(8080), "localhost:" + tcp(40001), "ESTABLISHED", "4242/nginx"},
+      {"TCP", host + ":" + tcp(40000), "localhost:" + tcp(22), "ESTABLISHED", "900/ssh"},
+  };
+  const CRows ipv6 = {
+      {"TCPv6", host + ":" + tcp(8080), "[::]:0", "LISTENING", "4242/nginx"},
+      {"TCPv6", host + ":" + tcp(8080), "localhost:" + tcp(40002), "ESTABLISHED", "4242/nginx"},
+  };
+  CConnectionsTool::Settings settings = Connections(kConnectionsTcp, true);
+  settings.process = true;
+  const CRunOutput withOwners = RunTool<CConnectionsTool>(*agent, settings);
+  CRows both = ipv4;
+  both.insert(both.end(), ipv6.begin(), ipv6.end());
+  EXPECT_EQ(withOwners.rows, both);
+  EXPECT_EQ(RunTool<CConnectionsTool>(*agent, Connections(kConnectionsUdp)).rows.front().size(),
+            4u);
+  settings.proto = kConnectionsUdp;
+  EXPECT_EQ(RunTool<CConnectionsTool>(*agent, settings).rows.front(),
+            (std::vector<std::string>{"UDP", host + ":" + PortToServiceName(68, "udp"), "*:*", "",
+                                      "55/dhclient"}));
+
+  // The report has the owners' column only when the run had it; the page's list always has
+  // the (hidden) column.
+  const std::string heading = "프로토콜\t로컬 주소\t원격 주소\t현재 상태\t";
+  EXPECT_EQ(CConnectionsTool::Report({}, settings, withOwners),
+            "활성 연결\r\n\r\n" + heading + "프로세스\t\r\n" +
+                ListToText({}, CRows(withOwners.rows)).substr(2));
+  CRunOutput pageRows;
+  pageRows.rows = {{"TCP", "a:1", "b:2", "ESTABLISHED", ""}};
+  settings.process = false;
+  EXPECT_EQ(CConnectionsTool::Report({}, settings, pageRows),
+            "활성 연결\r\n\r\n" + heading + "\r\nTCP\ta:1\tb:2\tESTABLISHED\t\r\n");
 }
 
 TEST(ConnectionsTool, StateNamesOutsideTheTableShowAsQuestionMark) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <map>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -33,6 +35,14 @@ COid Mib2(std::initializer_list<uint32_t> rest) {
 
 uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value); }
 
+// Counter `name` of `group`; 0 when the file lacks it.
+uint64_t CounterOf(const CSnmpCounters& counters, std::string_view group, std::string_view name) {
+  const auto found = counters.find(group);
+  if (found == counters.end()) return 0;
+  const auto value = found->second.find(name);
+  return value == found->second.end() ? 0 : value->second;
+}
+
 // Index comparison as OID order: component by component, a shorter prefix first.
 bool IndexLess(std::span<const uint32_t> a, std::span<const uint32_t> b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
@@ -46,6 +56,8 @@ struct CMibState {
   explicit CMibState(IStackReader& stackReader);
 
   const CSnmpCounters* Snmp();
+  // /proc/net/snmp6; empty on a kernel without IPv6.
+  const CSnmpCounters* Snmp6();
   const std::vector<CLinkInfo>* Links();
   const std::vector<CRouteInfo>* Routes();
   const std::vector<CSocketInfo>* Sockets(uint8_t protocol);
@@ -63,6 +75,7 @@ struct CMibState {
   const T* Load(std::optional<T>& part, TRead read);
 
   std::optional<CSnmpCounters> m_snmp;
+  std::optional<CSnmpCounters> m_snmp6;
   std::optional<std::vector<CLinkInfo>> m_links;
   std::optional<std::vector<CRouteInfo>> m_routes;
   std::optional<std::vector<CSocketInfo>> m_tcp;
@@ -89,6 +102,17 @@ const CSnmpCounters* CMibState::Snmp() {
     std::string text;
     if (!reader.ReadNetFile("snmp", kSnmpFileCap, text, readFailure)) return false;
     counters = ParseSnmpCounters(text);
+    return true;
+  });
+}
+
+const CSnmpCounters* CMibState::Snmp6() {
+  return Load(m_snmp6, [&](CSnmpCounters& counters, CStackReadFailure& readFailure) {
+    std::string text;
+    if (!reader.ReadNetFile("snmp6", kSnmpFileCap, text, readFailure)) {
+      return readFailure.error == ENOENT;
+    }
+    counters = ParseSnmp6Counters(text);
     return true;
   });
 }
@@ -789,6 +813,184 @@ std::unique_ptr<CTableRows> InetCidrRouteTable(CMibState& state) {
   return table;
 }
 
+// The counters of one IP version, from /proc/net/snmp (IPv4) or /proc/net/snmp6 (IPv6).
+struct CVersionCounters {
+  uint32_t version;  // InetVersion: 1 ipv4, 2 ipv6
+  const CSnmpCounters* counters;
+  const char* ipGroup;    // "Ip", "Ip6"
+  const char* icmpGroup;  // "Icmp", "Icmp6"
+};
+
+// The versions whose counters could be read: IPv4 always, IPv6 where the kernel has it.
+std::optional<std::vector<CVersionCounters>> VersionCounters(CMibState& state) {
+  const CSnmpCounters* snmp = state.Snmp();
+  const CSnmpCounters* snmp6 = state.Snmp6();
+  if (snmp == nullptr || snmp6 == nullptr) return std::nullopt;
+  std::vector<CVersionCounters> versions{{kInetAddressIpv4, snmp, "Ip", "Icmp"}};
+  if (!snmp6->empty()) versions.push_back({kInetAddressIpv6, snmp6, "Ip6", "Icmp6"});
+  return versions;
+}
+
+// ipSystemStatsTable: the IP counters of each version, the totals of packets also as 64-bit
+// counts (the odd HC columns), which do not wrap as the 32-bit ones do.
+std::unique_ptr<CTableRows> IpSystemStatsTable(CMibState& state) {
+  auto versions = VersionCounters(state);
+  if (!versions) return nullptr;
+  return std::make_unique<CRowsOf<CVersionCounters>>(
+      std::move(*versions),
+      [](const CVersionCounters& row, COid& index) { index.push_back(row.version); },
+      [](const CVersionCounters& row, uint32_t column) {
+        const bool ipv6 = row.version == kInetAddressIpv6;
+        const char* name = "";
+        switch (column) {
+          case 3:
+          case 4:
+            name = "InReceives";
+            break;
+          case 7:
+            name = "InHdrErrors";
+            break;
+          case 9:
+            name = "InAddrErrors";
+            break;
+          case 10:
+            name = "InUnknownProtos";
+            break;
+          case 12:
+          case 13:
+            name = ipv6 ? "OutForwDatagrams" : "ForwDatagrams";
+            break;
+          case 14:
+            name = "ReasmReqds";
+            break;
+          case 15:
+            name = "ReasmOKs";
+            break;
+          case 16:
+            name = "ReasmFails";
+            break;
+          case 17:
+            name = "InDiscards";
+            break;
+          case 18:
+          case 19:
+            name = "InDelivers";
+            break;
+          case 20:
+          case 21:
+            name = "OutRequests";
+            break;
+          case 22:
+            name = "OutNoRoutes";
+            break;
+          case 25:
+            name = "OutDiscards";
+            break;
+          case 27:
+            name = "FragOKs";
+            break;
+          case 28:
+            name = "FragFails";
+            break;
+          default:  // 29
+            name = "FragCreates";
+            break;
+        }
+        const uint64_t count = CounterOf(*row.counters, row.ipGroup, name);
+        const bool wide = column == 4 || column == 13 || column == 19 || column == 21;
+        return wide ? CAsnAny::Counter64(count) : CAsnAny::Unsigned(kAsnCounter32, Low32(count));
+      });
+}
+
+// icmpStatsTable: messages and errors of each version.
+std::unique_ptr<CTableRows> IcmpStatsTable(CMibState& state) {
+  auto versions = VersionCounters(state);
+  if (!versions) return nullptr;
+  return std::make_unique<CRowsOf<CVersionCounters>>(
+      std::move(*versions),
+      [](const CVersionCounters& row, COid& index) { index.push_back(row.version); },
+      [](const CVersionCounters& row, uint32_t column) {
+        static constexpr const char* kNames[] = {"InMsgs", "InErrors", "OutMsgs", "OutErrors"};
+        return CAsnAny::Unsigned(kAsnCounter32,
+                                 Low32(CounterOf(*row.counters, row.icmpGroup, kNames[column - 2])));
+      });
+}
+
+// ICMPv6 message types the kernel counts by name whether or not one has come; "InTypeN" and
+// "OutTypeN" appear only once one has.
+struct CIcmp6Named {
+  uint32_t type;
+  const char* in;
+  const char* out;
+};
+constexpr CIcmp6Named kIcmp6Named[] = {
+    {1, "InDestUnreachs", "OutDestUnreachs"},
+    {2, "InPktTooBigs", "OutPktTooBigs"},
+    {3, "InTimeExcds", "OutTimeExcds"},
+    {4, "InParmProblems", "OutParmProblems"},
+    {128, "InEchos", "OutEchos"},
+    {129, "InEchoReplies", "OutEchoReplies"},
+    {130, "InGroupMembQueries", "OutGroupMembQueries"},
+    {131, "InGroupMembResponses", "OutGroupMembResponses"},
+    {132, "InGroupMembReductions", "OutGroupMembReductions"},
+    {133, "InRouterSolicits", "OutRouterSolicits"},
+    {134, "InRouterAdvertisements", "OutRouterAdvertisements"},
+    {135, "InNeighborSolicits", "OutNeighborSolicits"},
+    {136, "InNeighborAdvertisements", "OutNeighborAdvertisements"},
+    {137, "InRedirects", "OutRedirects"},
+    {143, "InMLDv2Reports", "OutMLDv2Reports"}};
+
+struct CIcmpMessageRow {
+  uint32_t version;
+  uint32_t type;
+  uint64_t in = 0;
+  uint64_t out = 0;
+};
+
+// icmpMsgStatsTable: messages in and out by version and type. IPv4 types come from the
+// IcmpMsg group's "InTypeN" and "OutTypeN"; IPv6 ones from Icmp6's, and the named types
+// always.
+std::unique_ptr<CTableRows> IcmpMsgStatsTable(CMibState& state) {
+  const auto versions = VersionCounters(state);
+  if (!versions) return nullptr;
+  std::map<std::pair<uint32_t, uint32_t>, CIcmpMessageRow> rows;
+  for (const CVersionCounters& version : *versions) {
+    const bool ipv6 = version.version == kInetAddressIpv6;
+    if (ipv6) {
+      for (const CIcmp6Named& named : kIcmp6Named) {
+        rows[{version.version, named.type}] = {version.version, named.type,
+                                               CounterOf(*version.counters, "Icmp6", named.in),
+                                               CounterOf(*version.counters, "Icmp6", named.out)};
+      }
+    }
+    const auto group = version.counters->find(std::string_view(ipv6 ? "Icmp6" : "IcmpMsg"));
+    if (group == version.counters->end()) continue;
+    for (const auto& [name, count] : group->second) {
+      const bool in = name.starts_with("InType");
+      if (!in && !name.starts_with("OutType")) continue;
+      const std::string_view digits = std::string_view(name).substr(in ? 6 : 7);
+      uint32_t type = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), type);
+      if (error != std::errc() || end != digits.data() + digits.size() || type > 255) continue;
+      CIcmpMessageRow& row = rows[{version.version, type}];
+      row.version = version.version;
+      row.type = type;
+      (in ? row.in : row.out) = count;
+    }
+  }
+  std::vector<CIcmpMessageRow> ordered;
+  for (const auto& [key, row] : rows) ordered.push_back(row);
+  return std::make_unique<CRowsOf<CIcmpMessageRow>>(
+      std::move(ordered),
+      [](const CIcmpMessageRow& row, COid& index) {
+        index.push_back(row.version);
+        index.push_back(row.type);
+      },
+      [](const CIcmpMessageRow& row, uint32_t column) {
+        return CAsnAny::Unsigned(kAsnCounter32, Low32(column == 3 ? row.in : row.out));
+      });
+}
+
 }  // namespace
 
 namespace {
@@ -798,13 +1000,7 @@ CScalarNode::Reader SnmpCounter(const char* group, const char* name, uint8_t typ
   return [=](CMibState& state) -> std::optional<CAsnAny> {
     const CSnmpCounters* counters = state.Snmp();
     if (counters == nullptr) return std::nullopt;
-    uint64_t raw = 0;
-    if (const auto found = counters->find(std::string_view(group)); found != counters->end()) {
-      if (const auto value = found->second.find(std::string_view(name));
-          value != found->second.end()) {
-        raw = value->second;
-      }
-    }
+    const uint64_t raw = CounterOf(*counters, group, name);
     if (type == kAsnCounter64) return CAsnAny::Counter64(raw);
     if (type == kAsnInteger) return CAsnAny::Integer(static_cast<int32_t>(Low32(raw)));
     return CAsnAny::Unsigned(type, Low32(raw));
@@ -867,6 +1063,9 @@ CMibState::CMibState(IStackReader& stackReader) : reader(stackReader) {
   AddScalars(*this, 4, "Ip", {{23, "RoutingDiscards", kAsnCounter32}});
   AddTable(*this, Mib2({4, 24, 7, 1}), {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
            InetCidrRouteTable);
+  AddTable(*this, Mib2({4, 31, 1, 1}),
+           {3, 4, 7, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 25, 27, 28, 29},
+           IpSystemStatsTable);
   static constexpr const char* kIcmpNames[] = {
       "InMsgs",          "InErrors",     "InDestUnreachs", "InTimeExcds",      "InParmProbs",
       "InSrcQuenchs",    "InRedirects",  "InEchos",        "InEchoReps",       "InTimestamps",
@@ -877,6 +1076,8 @@ CMibState::CMibState(IStackReader& stackReader) : reader(stackReader) {
   for (uint32_t n = 1; n <= std::size(kIcmpNames); ++n) {
     AddScalars(*this, 5, "Icmp", {{n, kIcmpNames[n - 1], kAsnCounter32}});
   }
+  AddTable(*this, Mib2({5, 29, 1}), {2, 3, 4, 5}, IcmpStatsTable);
+  AddTable(*this, Mib2({5, 30, 1}), {3, 4}, IcmpMsgStatsTable);
   AddScalars(*this, 6, "Tcp",
              {{1, "RtoAlgorithm", kAsnInteger},
               {2, "RtoMin", kAsnInteger},

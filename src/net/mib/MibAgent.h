@@ -1,6 +1,7 @@
 #pragma once
 // The MIB-II agent the network status pages query in process: get and get-next over the
-// interfaces (ifTable and the 64-bit ifXTable), ip, icmp, tcp and udp groups, the IPv4 route,
+// interfaces (ifTable and the 64-bit ifXTable), ip, icmp, tcp and udp groups, the IP and ICMP
+// counters of each IP version (ipSystemStatsTable, icmpStatsTable, icmpMsgStatsTable), the IPv4 route,
 // TCP connection and UDP listener tables, the tables that hold IPv4 and IPv6 alike (routes
 // of every table, TCP connections and listeners, UDP endpoints) with the sockets' owning
 // processes, and the running programs' names. Every table is read from the caller's own

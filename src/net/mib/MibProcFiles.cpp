@@ -121,6 +121,20 @@ CSnmpCounters ParseSnmpCounters(std::string_view text) {
   return counters;
 }
 
+CSnmpCounters ParseSnmp6Counters(std::string_view text) {
+  CSnmpCounters counters;
+  ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
+    const auto fields = SplitFields(line, 3);
+    uint64_t value = 0;
+    if (fields.size() != 2 || !ParseDecimal(fields[1], value)) return;
+    const size_t six = fields[0].find('6');
+    if (six == std::string_view::npos || six == 0 || six + 1 == fields[0].size()) return;
+    counters[std::string(fields[0].substr(0, six + 1))].emplace(
+        std::string(fields[0].substr(six + 1)), value);
+  });
+  return counters;
+}
+
 std::vector<CSocketRow> ParseSocketTable(std::string_view text, uint32_t addressType) {
   std::vector<CSocketRow> rows;
   ForEachLine(text, kMaxLineLength, [&](std::string_view line) {

@@ -19,6 +19,9 @@
 using CSnmpCounters =
     std::map<std::string, std::map<std::string, uint64_t, std::less<>>, std::less<>>;
 CSnmpCounters ParseSnmpCounters(std::string_view text);
+// /proc/net/snmp6, a "Name value" line per counter: grouped by the name's lead up to its "6"
+// ("Ip6InReceives" is "InReceives" of "Ip6", "Icmp6InType133" "InType133" of "Icmp6").
+CSnmpCounters ParseSnmp6Counters(std::string_view text);
 
 // A row of /proc/net/tcp, udp, tcp6 or udp6. Ports in host order, state as the kernel numbers
 // it (1 established ... 10 listen, 11 closing).

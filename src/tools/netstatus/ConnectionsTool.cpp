@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "NetStatusTools.h"
 #include "core/StopSignal.h"
@@ -18,19 +20,25 @@ constexpr size_t kColumnAt = 9;
 const COid kTcpListenerProcess{1, 3, 6, 1, 2, 1, 6, 20, 1, 4};
 const COid kTcpConnectionState{1, 3, 6, 1, 2, 1, 6, 19, 1, 7};
 const COid kUdpEndpointProcess{1, 3, 6, 1, 2, 1, 7, 7, 1, 8};
+const COid kTcpConnectionProcess{1, 3, 6, 1, 2, 1, 6, 19, 1, 8};
+// hrSWRunName: a running program's name by its process id.
+const COid kRunningProgramName{1, 3, 6, 1, 2, 1, 25, 4, 2, 1, 2};
 constexpr int64_t kStateListening = 2;
 
+// The owning process where the walk's table gave it (0: no owner the user may see).
 struct CTcpRecord {
   int64_t state = 0;
   CTableAddress local = CTableAddress::FromIpv4(0);
   uint32_t localPort = 0;
   CTableAddress remote = CTableAddress::FromIpv4(0);
   uint32_t remotePort = 0;
+  std::optional<uint32_t> process = std::nullopt;
 };
 
 struct CUdpRecord {
   CTableAddress local = CTableAddress::FromIpv4(0);
   uint32_t localPort = 0;
+  std::optional<uint32_t> process = std::nullopt;
 };
 
 enum class EWalkEnd {
@@ -150,7 +158,7 @@ EWalkEnd WalkIpv6(IMibAgent& agent, const COid& column, const CStopSignal& stop,
 EWalkEnd WalkTcp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CTcpRecord>& records) {
   const EWalkEnd listeners =
       WalkIpv6(agent, kTcpListenerProcess, stop, [&](const CVarBind& binding) {
-        CTcpRecord record{.state = kStateListening};
+        CTcpRecord record{.state = kStateListening, .process = binding.value.number};
         record.remote.octets.assign(16, 0);
         size_t at = kTcpListenerProcess.size();
         if (ReadIndexEndpoint(binding.name, at, record.local, record.localPort)) {
@@ -170,7 +178,7 @@ EWalkEnd WalkTcp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CTcpRec
 
 EWalkEnd WalkUdp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CUdpRecord>& records) {
   return WalkIpv6(agent, kUdpEndpointProcess, stop, [&](const CVarBind& binding) {
-    CUdpRecord record;
+    CUdpRecord record{.process = binding.value.number};
     size_t at = kUdpEndpointProcess.size();
     if (ReadIndexEndpoint(binding.name, at, record.local, record.localPort)) {
       records.push_back(std::move(record));
@@ -178,12 +186,89 @@ EWalkEnd WalkUdp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CUdpRec
   });
 }
 
+// An address and port as the version-neutral tables index them: type, length, octets, port.
+void AppendIndexEndpoint(COid& name, const CTableAddress& address, uint32_t port) {
+  name.push_back(address.IsIpv6() ? kInetAddressIpv6 : kInetAddressIpv4);
+  name.push_back(static_cast<uint32_t>(address.octets.size()));
+  name.insert(name.end(), address.octets.begin(), address.octets.end());
+  name.push_back(port);
+}
+
+// The owners of the rows as netstat -p writes them, "pid/program", from the process columns
+// of the version-neutral tables and the running programs' names; empty where the user may not
+// see the owner. A dual-stack socket that an IPv4 row shows as 0.0.0.0 is indexed there by
+// its IPv6 address ::.
+class COwnerNames {
+ public:
+  explicit COwnerNames(IMibAgent& agent) : m_agent(agent) {}
+
+  std::string OfTcp(const CTcpRecord& record) {
+    if (record.process) return Text(*record.process);
+    if (record.state == kStateListening) {
+      return Text(ProcessOf(kTcpListenerProcess, record.local, record.localPort, true));
+    }
+    COid name = kTcpConnectionProcess;
+    AppendIndexEndpoint(name, record.local, record.localPort);
+    AppendIndexEndpoint(name, record.remote, record.remotePort);
+    const CMibAnswer answer = MibGet(m_agent, {name});
+    return Text(answer.ok ? static_cast<uint32_t>(MibNumber(answer.bindings[0].value)) : 0);
+  }
+
+  std::string OfUdp(const CUdpRecord& record) {
+    if (record.process) return Text(*record.process);
+    return Text(ProcessOf(kUdpEndpointProcess, record.local, record.localPort, false));
+  }
+
+ private:
+  // The process of the row of `column` indexed by the endpoint (`whole`: the endpoint is the
+  // whole index, a listener's) or by the endpoint and more (the first such row: a UDP
+  // endpoint's index goes on with the remote end); for 0.0.0.0 the row of :: when there is
+  // none of its own. 0 when there is none.
+  uint32_t ProcessOf(const COid& column, const CTableAddress& local, uint32_t port, bool whole) {
+    if (const auto process = ProcessUnder(column, local, port, whole)) return *process;
+    if (local.IsIpv6() || !local.IsUnspecified()) return 0;
+    CTableAddress any;
+    any.octets.assign(16, 0);
+    return ProcessUnder(column, any, port, whole).value_or(0);
+  }
+  std::optional<uint32_t> ProcessUnder(const COid& column, const CTableAddress& local,
+                                       uint32_t port, bool whole) {
+    COid name = column;
+    AppendIndexEndpoint(name, local, port);
+    const CMibAnswer answer = whole ? MibGet(m_agent, {name}) : MibGetNext(m_agent, name);
+    if (!answer.ok || !OidStartsWith(answer.bindings[0].name, name)) return std::nullopt;
+    return static_cast<uint32_t>(MibNumber(answer.bindings[0].value));
+  }
+
+  // "pid/program"; the bare process id when its program is gone; empty for 0.
+  const std::string& Text(uint32_t process) {
+    const auto known = m_texts.find(process);
+    if (known != m_texts.end()) return known->second;
+    std::string text;
+    if (process != 0) {
+      COid name = kRunningProgramName;
+      name.push_back(process);
+      const CMibAnswer answer = MibGet(m_agent, {name});
+      text = std::to_string(process);
+      if (answer.ok) text += "/" + answer.bindings[0].value.AsText();
+    }
+    return m_texts.emplace(process, std::move(text)).first->second;
+  }
+
+  IMibAgent& m_agent;
+  std::map<uint32_t, std::string> m_texts;  // by process id
+};
+
 // One poll's rows, added as they are made; false when the run ends (a failed query, a stop).
 class CConnectionRows {
  public:
-  CConnectionRows(CMibServices& services, const CStopSignal& stop, IRunListener& listener)
+  // With `owners`, each row ends with its owner.
+  CConnectionRows(CMibServices& services, bool owners, const CStopSignal& stop,
+                  IRunListener& listener)
       : m_agent(*services.agent), m_names(*services.names, stop), m_stop(stop),
-        m_listener(listener) {}
+        m_listener(listener) {
+    if (owners) m_owners.emplace(m_agent);
+  }
 
   // Walks then lists, TCP rows then UDP rows as `proto` asks, IPv6 after IPv4.
   EWalkEnd Poll(uint32_t proto, bool ipv6) {
@@ -225,7 +310,12 @@ class CConnectionRows {
                                          : m_names.ServiceName(record.remotePort, "tcp");
       const std::string remote =
           m_names.Endpoint(m_names.HostName(false, record.remote), remotePort);
-      m_listener.OnRow({protocol, local, remote, ConnectionStateName(record.state)});
+      if (m_owners) {
+        m_listener.OnRow(
+            {protocol, local, remote, ConnectionStateName(record.state), m_owners->OfTcp(record)});
+      } else {
+        m_listener.OnRow({protocol, local, remote, ConnectionStateName(record.state)});
+      }
       if (m_stop.IsStopped()) return EWalkEnd::kStopped;
     }
     return EWalkEnd::kComplete;
@@ -238,10 +328,13 @@ class CConnectionRows {
     }
     const std::string protocol = UiText(protocolKey);
     for (const CUdpRecord& record : records) {
-      m_listener.OnRow({protocol,
-                        m_names.Endpoint(m_names.HostName(true, record.local),
-                                         m_names.ServiceName(record.localPort, "udp")),
-                        "*:*", ""});
+      const std::string local = m_names.Endpoint(m_names.HostName(true, record.local),
+                                                 m_names.ServiceName(record.localPort, "udp"));
+      if (m_owners) {
+        m_listener.OnRow({protocol, local, "*:*", "", m_owners->OfUdp(record)});
+      } else {
+        m_listener.OnRow({protocol, local, "*:*", ""});
+      }
       if (m_stop.IsStopped()) return EWalkEnd::kStopped;
     }
     return EWalkEnd::kComplete;
@@ -251,6 +344,7 @@ class CConnectionRows {
   CEndpointNames m_names;
   const CStopSignal& m_stop;
   IRunListener& m_listener;
+  std::optional<COwnerNames> m_owners;
 };
 
 std::string PollTime() {
@@ -342,12 +436,24 @@ std::vector<CSettingField<CConnectionsTool::Settings>> CConnectionsTool::Setting
             .labelKey = "5019.ipv6",
             .help = "list IPv6 sockets too, after the IPv4 ones",
             .option = "ipv6"},
-           &Settings::ipv6}};
+           &Settings::ipv6},
+          {{.name = "Process",
+            .kind = ESettingKind::kFlag,
+            .control = ESettingControl::kCheckBox,
+            .controlId = "Process",
+            .defaultValue = 0,
+            .labelKey = "5019.process",
+            .help = "add a column with each socket's owner, \"pid/program\", where this user "
+                    "may see it (--json always has it)",
+            .option = "process",
+            .onInJson = true},
+           &Settings::process}};
 }
 
 std::vector<std::string> CConnectionsTool::Columns() {
   return {LoadString(ids::kColumnProtocol), LoadString(ids::kColumnLocalAddress),
-          LoadString(ids::kColumnRemoteAddress), LoadString(ids::kColumnConnectionState)};
+          LoadString(ids::kColumnRemoteAddress), LoadString(ids::kColumnConnectionState),
+          UiText("connections.process")};
 }
 std::vector<CReadoutDeclaration> CConnectionsTool::Readouts() { return {}; }
 
@@ -358,9 +464,13 @@ CResult CConnectionsTool::Check(Input& /*input*/, const Settings& /*settings*/) 
 CResult CConnectionsTool::Run(const Input& /*input*/, const Settings& settings,
                               Services& services, const CStopSignal& stop,
                               IRunListener& listener) {
-  CConnectionRows rows(services, stop, listener);
+  CConnectionRows rows(services, settings.process, stop, listener);
   for (;;) {
-    if (settings.retry) listener.OnRow({UiText("connections.start"), PollTime(), "", ""});
+    if (settings.retry) {
+      std::vector<std::string> start{UiText("connections.start"), PollTime(), "", ""};
+      if (settings.process) start.emplace_back();
+      listener.OnRow(start);
+    }
     if (const CResult started = StartMibRun(*services.agent); !started.IsOk()) return started;
     if (stop.IsStopped()) return CResult::Stopped();
     switch (rows.Poll(settings.proto, settings.ipv6)) {
@@ -377,9 +487,20 @@ CResult CConnectionsTool::Run(const Input& /*input*/, const Settings& settings,
   }
 }
 
-std::string CConnectionsTool::Report(const Input& /*input*/, const Settings& /*settings*/,
+std::string CConnectionsTool::Report(const Input& /*input*/, const Settings& settings,
                                      const CRunOutput& output) {
-  return LoadString(ids::kCaptionConnections) + "\r\n\r\n" + ListToText(Columns(), output.rows);
+  const std::string title = LoadString(ids::kCaptionConnections) + "\r\n\r\n";
+  std::vector<std::string> columns = Columns();
+  if (settings.process) return title + ListToText(columns, output.rows);
+  // Without owners: the page's list still has their (empty, hidden) column.
+  columns.resize(kConnectionsOwnerColumn);
+  std::deque<std::vector<std::string>> rows;
+  for (const auto& row : output.rows) {
+    rows.emplace_back(row.begin(),
+                      row.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min(row.size(), kConnectionsOwnerColumn)));
+  }
+  return title + ListToText(columns, rows);
 }
 
 const CToolDescriptor& ConnectionsTool() { return DescriptorOf<CConnectionsTool>(); }

@@ -105,16 +105,86 @@ void PrintIcmp(IMibAgent& agent, CStatPrinter& out) {
   PrintScalarSection(agent, out, "netstat.icmp", "netstat.icmp.columns", names, lines);
 }
 
+// ipSystemStatsTable (4.31.1.1) of IP version `version`, column `column`.
+COid IpStats(uint32_t column, uint32_t version) { return Mib2({4, 31, 1, 1, column, version}); }
+
+// The IP lines, each with its ipSystemStatsTable column; the packet totals (received,
+// forwarded, delivered, output requests) by their 64-bit HC columns, so that they do not wrap at
+// 2^32 as the Part's 32-bit objects do.
+struct CIpLine {
+  const char* textKey;
+  uint32_t column;  // 0: routing discards, an IPv4 object of its own (4.23)
+  bool wide = false;
+};
+constexpr CIpLine kIpLines[] = {
+    {"netstat.ip.3", 4, true},   {"netstat.ip.4", 7},   {"netstat.ip.5", 9},
+    {"netstat.ip.6", 13, true},  {"netstat.ip.7", 10},  {"netstat.ip.8", 17},
+    {"netstat.ip.9", 19, true},  {"netstat.ip.10", 21, true}, {"netstat.ip.23", 0},
+    {"netstat.ip.11", 25},       {"netstat.ip.12", 22}, {"netstat.ip.14", 14},
+    {"netstat.ip.15", 15},       {"netstat.ip.16", 16}, {"netstat.ip.17", 27},
+    {"netstat.ip.18", 28},       {"netstat.ip.19", 29}};
+
 // Objects 4.3 to 4.12, 4.14 to 4.19 and 4.23; routing discards print after output requests.
+// Where the agent has the IPv4 row of ipSystemStatsTable, the packet totals are its 64-bit
+// counts.
 void PrintIp(IMibAgent& agent, CStatPrinter& out) {
-  PrintScalarSection(
-      agent, out, "netstat.ip", nullptr,
-      Scalars(4, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 23}),
-      {{"netstat.ip.3", 0},   {"netstat.ip.4", 1},   {"netstat.ip.5", 2},   {"netstat.ip.6", 3},
-       {"netstat.ip.7", 4},   {"netstat.ip.8", 5},   {"netstat.ip.9", 6},   {"netstat.ip.10", 7},
-       {"netstat.ip.23", 16}, {"netstat.ip.11", 8},  {"netstat.ip.12", 9},  {"netstat.ip.14", 10},
-       {"netstat.ip.15", 11}, {"netstat.ip.16", 12}, {"netstat.ip.17", 13}, {"netstat.ip.18", 14},
-       {"netstat.ip.19", 15}});
+  const CMibAnswer answer =
+      MibGet(agent, Scalars(4, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 23}));
+  if (!answer.ok) {
+    out.Line(answer.ErrorLine());
+    return;
+  }
+  // The Part's objects in the order of the lines.
+  static constexpr size_t kPartAt[] = {0, 1, 2, 3, 4, 5, 6, 7, 16, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::vector<COid> wideNames;
+  for (const CIpLine& line : kIpLines) {
+    if (line.wide) wideNames.push_back(IpStats(line.column, kInetAddressIpv4));
+  }
+  const CMibAnswer wide = MibGet(agent, wideNames);
+  out.Line(UiText("netstat.ip"));
+  size_t wideAt = 0;
+  for (size_t i = 0; i < std::size(kIpLines); ++i) {
+    const CIpLine& line = kIpLines[i];
+    const CAsnAny& value =
+        line.wide && wide.ok ? wide.bindings[wideAt].value : answer.bindings[kPartAt[i]].value;
+    if (line.wide) ++wideAt;
+    out.Line(FormatLine(line.textKey, {MibNumberText(value)}));
+  }
+  out.Line("");
+}
+
+// The IPv6 lines of ipSystemStatsTable (no routing discards: the kernel counts none).
+void PrintIp6(IMibAgent& agent, CStatPrinter& out) {
+  std::vector<COid> names;
+  std::vector<CStatLine> lines;
+  for (const CIpLine& line : kIpLines) {
+    if (line.column == 0) continue;
+    lines.push_back({line.textKey, names.size()});
+    names.push_back(IpStats(line.column, kInetAddressIpv6));
+  }
+  PrintScalarSection(agent, out, "netstat.ip6", nullptr, names, lines);
+}
+
+// icmpStatsTable (5.29.1) for the messages and errors, icmpMsgStatsTable (5.30.1) for each
+// type; sent before received, as in the ICMP section.
+void PrintIcmp6(IMibAgent& agent, CStatPrinter& out) {
+  static const std::pair<const char*, uint32_t> kTypes[] = {
+      {"netstat.icmp6.1", 1},     {"netstat.icmp6.2", 2},     {"netstat.icmp6.3", 3},
+      {"netstat.icmp6.4", 4},     {"netstat.icmp6.128", 128}, {"netstat.icmp6.129", 129},
+      {"netstat.icmp6.130", 130}, {"netstat.icmp6.143", 143}, {"netstat.icmp6.133", 133},
+      {"netstat.icmp6.134", 134}, {"netstat.icmp6.135", 135}, {"netstat.icmp6.136", 136},
+      {"netstat.icmp6.137", 137}};
+  std::vector<COid> names = {Mib2({5, 29, 1, 4, kInetAddressIpv6}),
+                             Mib2({5, 29, 1, 2, kInetAddressIpv6}),
+                             Mib2({5, 29, 1, 5, kInetAddressIpv6}),
+                             Mib2({5, 29, 1, 3, kInetAddressIpv6})};
+  std::vector<CStatLine> lines = {{"netstat.icmp.1", 0, 1}, {"netstat.icmp.2", 2, 3}};
+  for (const auto& [key, type] : kTypes) {
+    lines.push_back({key, names.size(), names.size() + 1});
+    names.push_back(Mib2({5, 30, 1, 4, kInetAddressIpv6, type}));
+    names.push_back(Mib2({5, 30, 1, 3, kInetAddressIpv6, type}));
+  }
+  PrintScalarSection(agent, out, "netstat.icmp6", "netstat.icmp.columns", names, lines);
 }
 
 // The 64-bit counters of ifXTable that stand for the bytes, unicast and non-unicast lines
@@ -203,7 +273,17 @@ std::vector<CSettingField<CNetStatsTool::Settings>> CNetStatsTool::SettingFields
                        {kNetStatIcmp, "1097", "5020.1097"},
                        {kNetStatIp, "1098", "5020.1098"},
                        {kNetStatInterfaces, "1099", "5020.1099"}}},
-           &Settings::check}};
+           &Settings::check},
+          {{.name = "IPv6",
+            .kind = ESettingKind::kFlag,
+            .control = ESettingControl::kCheckBox,
+            .controlId = "IPv6",
+            .defaultValue = 0,
+            .labelKey = "5020.ipv6",
+            .help = "print the ICMPv6 and IPv6 counters too (of the ICMP and IP sections chosen), "
+                    "after the IPv4 ones",
+            .option = "ipv6"},
+           &Settings::ipv6}};
 }
 
 std::vector<std::string> CNetStatsTool::Columns() { return {}; }
@@ -223,9 +303,18 @@ CResult CNetStatsTool::Run(const Input& /*input*/, const Settings& settings, Ser
       {kNetStatIcmp, PrintIcmp},
       {kNetStatIp, PrintIp},
       {kNetStatInterfaces, PrintInterfaces}};
+  static const std::pair<uint32_t, void (*)(IMibAgent&, CStatPrinter&)> kIpv6Sections[] = {
+      {kNetStatIcmp, PrintIcmp6}, {kNetStatIp, PrintIp6}};
   for (const auto& [bit, print] : kSections) {
     if (stop.IsStopped()) return CResult::Stopped();
     if (settings.check & bit) print(*services.agent, out);
+    // The IPv6 sections follow the IPv4 ones, before the interfaces.
+    if (bit == kNetStatIp && settings.ipv6) {
+      for (const auto& [bit6, print6] : kIpv6Sections) {
+        if (stop.IsStopped()) return CResult::Stopped();
+        if (settings.check & bit6) print6(*services.agent, out);
+      }
+    }
   }
   return CResult::Ok();
 }

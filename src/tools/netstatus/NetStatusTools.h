@@ -17,12 +17,13 @@ inline constexpr uint32_t kNetStatInterfaces = 0x08;
 inline constexpr uint32_t kNetStatIcmp = 0x10;
 inline constexpr uint32_t kNetStatAll = 0x1F;
 
-// Prints the chosen sections as text, in the order TCP, UDP, ICMP, IP, interfaces; a stop
-// is seen between sections.
+// Prints the chosen sections as text, in the order TCP, UDP, ICMP, IP, (with "IPv6") ICMPv6,
+// IPv6, interfaces; a stop is seen between sections.
 struct CNetStatsTool {
   struct Input {};
   struct Settings {
     uint32_t check;
+    bool ipv6;
   };
   using Services = CMibServices;
   using SystemServices = CMibSystemServices;
@@ -34,8 +35,12 @@ inline constexpr uint32_t kConnectionsBoth = 0;
 inline constexpr uint32_t kConnectionsTcp = 1;
 inline constexpr uint32_t kConnectionsUdp = 2;
 
+// The column of the sockets' owners, which rows carry only with "Process" on.
+inline constexpr size_t kConnectionsOwnerColumn = 4;
+
 // Lists TCP connections and UDP listeners with host and service names, once or every
-// "RetryTime" seconds until stopped; IPv6 ones after the IPv4 ones when asked.
+// "RetryTime" seconds until stopped; IPv6 ones after the IPv4 ones when asked, and each
+// socket's owner when asked.
 struct CConnectionsTool {
   struct Input {};
   struct Settings {
@@ -44,6 +49,7 @@ struct CConnectionsTool {
     bool clearPoll;
     uint32_t proto;
     bool ipv6;
+    bool process;
   };
   using Services = CMibServices;
   using SystemServices = CMibSystemServices;

@@ -57,6 +57,7 @@ CNetStatsPage::CNetStatsPage(QWidget* parent)
   SetFixedPitchFont(m_resultEdit);
   auto* inputs = new QVBoxLayout;
   inputs->addWidget(m_settings.Control("Check"));
+  inputs->addWidget(m_settings.Control("IPv6"));
   LayOutToolPage(this, inputs, m_buttons, m_resultEdit);
   SetRunControls(m_buttons, {.text = m_resultEdit});
 }
@@ -75,7 +76,13 @@ CConnectionsPage::CConnectionsPage(QWidget* parent)
   pollingGrid->addWidget(new QLabel(QText(UiText("5019.seconds")), polling), 0, 2);
   pollingGrid->addWidget(m_settings.Control("ClearPoll"), 1, 0, 1, 3);
   pollingGrid->addWidget(m_settings.Control("IPv6"), 2, 0, 1, 3);
+  auto* owners = m_settings.Control<QCheckBox>("Process");
+  pollingGrid->addWidget(owners, 3, 0, 1, 3);
   pollingGrid->setColumnStretch(3, 1);
+  // The owners' column shows while its box is checked; rows of runs without it leave it empty.
+  m_list->setColumnHidden(kConnectionsOwnerColumn, !owners->isChecked());
+  connect(owners, &QCheckBox::toggled, m_list,
+          [list = m_list](bool shown) { list->setColumnHidden(kConnectionsOwnerColumn, !shown); });
   auto* protocols = m_settings.Control<CRadioGroup>("Proto");
   protocols->LayOutInRow();
   auto* inputs = new QHBoxLayout;
