@@ -8,6 +8,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,10 +82,13 @@ std::optional<CTableAddress> AddressOf(const std::string& text) {
   return address;
 }
 
-// An endpoint as ss writes it: "127.0.0.1:80", "[::1]:80", "[fe80::1]%lo:80", "0.0.0.0:*".
+// An endpoint as ss writes it: "127.0.0.1:80", "[::1]:80", "[fe80::1]%lo:80", "0.0.0.0:*",
+// "[::ffff:127.0.0.1]:80" (a mapped one, an IPv4 endpoint: the IPv4 address), "*:80" (:: of a
+// socket that takes IPv4 too).
 struct CSsEndpoint {
   CTableAddress address;
   uint32_t port = 0;  // 0 for "*"
+  bool dualStack = false;
 };
 
 std::optional<CSsEndpoint> ParseSsEndpoint(const std::string& text) {
@@ -95,9 +100,16 @@ std::optional<CSsEndpoint> ParseSsEndpoint(const std::string& text) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  const auto address = AddressOf(host);
+  const bool dualStack = host == "*";
+  if (dualStack) host = "::";
+  auto address = AddressOf(host);
   if (!address) return std::nullopt;
-  CSsEndpoint endpoint{*address, 0};
+  static const uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (address->IsIpv6() && std::equal(std::begin(kMapped), std::end(kMapped),
+                                      address->octets.begin())) {
+    address->octets.erase(address->octets.begin(), address->octets.begin() + 12);
+  }
+  CSsEndpoint endpoint{*address, 0, dualStack};
   if (port != "*") endpoint.port = static_cast<uint32_t>(std::stoul(port));
   return endpoint;
 }
@@ -261,10 +273,25 @@ struct CConnectionsCase {
   const char* ssCommand;
   const char* protocol;  // the services database's, and ss's: tcp or udp
   std::string ipv4Label, ipv6Label;
+  bool owners = false;  // ss -p's owners, and the tool's "Process"
 };
 
+// The owner ss -p writes first, users:(("name",pid=N,fd=M),...), as the tool writes owners:
+// "N/name"; empty when ss names none.
+std::string SsOwner(const std::string& line) {
+  const size_t users = line.find("users:((\"");
+  if (users == std::string::npos) return "";
+  const size_t nameAt = users + 9;
+  const size_t nameEnd = line.find('"', nameAt);
+  const size_t pidAt = line.find("pid=", nameEnd);
+  if (nameEnd == std::string::npos || pidAt == std::string::npos) return "";
+  const size_t pidEnd = line.find_first_not_of("0123456789", pidAt + 4);
+  return line.substr(pidAt + 4, pidEnd - pidAt - 4) + "/" + line.substr(nameAt, nameEnd - nameAt);
+}
+
 // ss's sockets as the tool names them: each endpoint through the tool's own naming, the
-// state by its MIB-II value; the IPv4 rows, then the IPv6 ones, each part sorted.
+// state by its MIB-II value; a mapped socket an IPv4 row and a dual-stack one on :: an IPv4
+// row (0.0.0.0) and an IPv6 one; the IPv4 rows, then the IPv6 ones, each part sorted.
 std::pair<std::vector<Row>, std::vector<Row>> SsRows(const CConnectionsCase& c) {
   CSystemHostNames system;
   const CStopSignal stop;
@@ -281,20 +308,28 @@ std::pair<std::vector<Row>, std::vector<Row>> SsRows(const CConnectionsCase& c) 
       ADD_FAILURE() << "unreadable ss line: " << line;
       continue;
     }
-    const bool v6 = local->address.IsIpv6();
-    const std::string localText = names.Endpoint(names.HostName(true, local->address),
-                                                 names.ServiceName(local->port, c.protocol));
-    Row row;
-    if (tcp) {
-      const std::string peerPort =
-          peer->address.IsUnspecified() ? "0" : names.ServiceName(peer->port, "tcp");
-      row = {v6 ? c.ipv6Label : c.ipv4Label, localText,
-             names.Endpoint(names.HostName(false, peer->address), peerPort),
-             ConnectionStateName(MibTcpState(words[0]))};
-    } else {
-      row = {v6 ? c.ipv6Label : c.ipv4Label, localText, "*:*", ""};
+    const auto add = [&](const CSsEndpoint& from, const CSsEndpoint& to) {
+      const bool v6 = from.address.IsIpv6();
+      const std::string localText = names.Endpoint(names.HostName(true, from.address),
+                                                   names.ServiceName(from.port, c.protocol));
+      Row row;
+      if (tcp) {
+        const std::string peerPort =
+            to.address.IsUnspecified() ? "0" : names.ServiceName(to.port, "tcp");
+        row = {v6 ? c.ipv6Label : c.ipv4Label, localText,
+               names.Endpoint(names.HostName(false, to.address), peerPort),
+               ConnectionStateName(MibTcpState(words[0]))};
+      } else {
+        row = {v6 ? c.ipv6Label : c.ipv4Label, localText, "*:*", ""};
+      }
+      if (c.owners) row.push_back(SsOwner(line));
+      (v6 ? ipv6 : ipv4).push_back(std::move(row));
+    };
+    add(*local, *peer);
+    if (local->dualStack) {
+      const CSsEndpoint any4{CTableAddress::FromIpv4(0), local->port};
+      add(any4, {CTableAddress::FromIpv4(0), 0});
     }
-    (v6 ? ipv6 : ipv4).push_back(std::move(row));
   }
   std::sort(ipv4.begin(), ipv4.end());
   std::sort(ipv6.begin(), ipv6.end());
@@ -305,7 +340,8 @@ std::pair<std::vector<Row>, std::vector<Row>> SsRows(const CConnectionsCase& c) 
 std::vector<Row> ExpectSameSocketsAsSs(const CConnectionsCase& c) {
   SCOPED_TRACE(c.name);
   const auto [ssIpv4, ssIpv6] = SsRows(c);
-  const CRunOutput output = RunTool(ConnectionsTool(), {{"Proto", c.proto}, {"IPv6", 1}});
+  const CRunOutput output =
+      RunTool(ConnectionsTool(), {{"Proto", c.proto}, {"IPv6", 1}, {"Process", c.owners}});
   const std::vector<Row> rows(output.rows.begin(), output.rows.end());
   const auto firstIpv6 = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
     return !row.empty() && row[0] != c.ipv4Label;
@@ -369,6 +405,75 @@ TEST(ConnectionsPeerTest, ListsTheSocketsThatSsLists) {
   EXPECT_EQ(tcpAfter.size(), tcp.size() - 1);
   for (const Row& row : tcpAfter) EXPECT_FALSE(row[0] == "TCPv6" && row[3] == "LISTENING");
   EXPECT_FALSE(HasRow(udpAfter, {"UDP", closedUdp, "*:*", ""}));
+}
+
+// The comm of this process, as ss -p and the tool name programs.
+std::string ProgramName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// A listener on [::] that takes IPv4 clients too (IPV6_V6ONLY off).
+CSocket DualStackListener() {
+  CSocket socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int off = 0;
+  EXPECT_EQ(::setsockopt(socket.Fd(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off), 0);
+  socklen_t length = 0;
+  const sockaddr_storage any = SocketAddress("::", 0, length);
+  EXPECT_EQ(::bind(socket.Fd(), reinterpret_cast<const sockaddr*>(&any), length), 0)
+      << std::strerror(errno);
+  EXPECT_EQ(::listen(socket.Fd(), 16), 0);
+  return socket;
+}
+
+// A client from `address` connected to `port` of `address`, and its accepted end.
+std::pair<CSocket, CSocket> ConnectionTo(const CSocket& listener, const char* address,
+                                         uint16_t port) {
+  CSocket client = Bound(SOCK_STREAM, address);
+  socklen_t length = 0;
+  const sockaddr_storage to = SocketAddress(address, port, length);
+  EXPECT_EQ(::connect(client.Fd(), reinterpret_cast<const sockaddr*>(&to), length), 0)
+      << std::strerror(errno);
+  CSocket accepted(::accept4(listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
+  EXPECT_GE(accepted.Fd(), 0) << std::strerror(errno);
+  return {std::move(client), std::move(accepted)};
+}
+
+// A dual-stack listener is an IPv4 row (0.0.0.0) and an IPv6 row (::); its IPv4 client's
+// accepted socket, mapped, an IPv4 row with IPv4 addresses; every row with its owner as ss -p
+// names it; the command line's --json carries the owners without being asked.
+TEST(ConnectionsPeerTest, ADualStackListenerAndItsClientsListAsSsListsThemWithTheirOwners) {
+  const CSocket listener = DualStackListener();
+  const uint16_t port = PortOf(listener);
+  const auto client4 = ConnectionTo(listener, "127.0.0.1", port);
+  const auto client6 = ConnectionTo(listener, "::1", port);
+  const CConnectionsCase withOwners{"tcp with owners", kConnectionsTcp, "ss -Htanp", "tcp",
+                                    "TCP", "TCPv6", true};
+  const std::vector<Row> rows = ExpectSameSocketsAsSs(withOwners);
+
+  const std::string owner = std::to_string(::getpid()) + "/" + ProgramName();
+  const std::string host = HostName();
+  const auto tcp = [](uint16_t number) { return PortToServiceName(number, "tcp"); };
+  for (const Row& row : std::vector<Row>{
+           {"TCP", host + ":" + tcp(port), "0.0.0.0:0", "LISTENING", owner},
+           {"TCP", host + ":" + tcp(port), "localhost:" + tcp(PortOf(client4.first)),
+            "ESTABLISHED", owner},
+           {"TCPv6", host + ":" + tcp(port), "[::]:0", "LISTENING", owner},
+           {"TCPv6", host + ":" + tcp(port), "localhost:" + tcp(PortOf(client6.first)),
+            "ESTABLISHED", owner}}) {
+    EXPECT_TRUE(HasRow(rows, row)) << row[0] << " " << row[1] << " " << row[2];
+  }
+
+  const CCliRun json = RunProgram(MORVANE_CLI, {"connections", "--proto", "tcp", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"" + owner + "\""), std::string::npos) << json.out;
+  const CCliRun text = RunProgram(MORVANE_CLI, {"connections", "--proto", "tcp"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.find(owner), std::string::npos) << text.out;
+  const CCliRun asked = RunProgram(MORVANE_CLI, {"connections", "--proto", "tcp", "--process"});
+  EXPECT_NE(asked.out.find("\t" + owner + "\t"), std::string::npos) << asked.out;
 }
 
 // --- routing table -----------------------------------------------------------------------
@@ -525,6 +630,92 @@ TEST(RouteTablePeerTest, ListsTheInterfacesAndRoutesThatIpLists) {
   }
 }
 
+// The rows of the lists of the routes command's report: the interfaces, then the routes (the
+// rows after each caption and its heading line, up to an empty line or the end).
+std::pair<std::vector<Row>, std::vector<Row>> RouteReportLists(const std::string& report) {
+  const std::vector<std::string> lines = Lines(report);
+  std::vector<Row> lists[2];
+  const char* const captions[] = {"인터페이스 목록", "라우팅 표"};
+  auto line = lines.begin();
+  for (int list = 0; list < 2; ++list) {
+    // The report's title is "라우팅 표" too: the route list's caption is the one after the
+    // interfaces.
+    line = std::find(line, lines.end(), captions[list]);
+    if (line == lines.end() || ++line == lines.end()) break;
+    for (++line; line != lines.end() && !line->empty(); ++line) {
+      Row cells;
+      std::string cell;
+      for (const char ch : *line) {
+        if (ch != '\t') {
+          cell += ch;
+          continue;
+        }
+        cells.push_back(std::exchange(cell, {}));
+      }
+      lists[list].push_back(std::move(cells));
+    }
+  }
+  return {lists[0], lists[1]};
+}
+
+// In a network namespace entered without a sysfs of its own (/sys still shows the outer
+// namespace's links), the command line lists the namespace's own interfaces and routes as ip
+// does: a tun device by its name, two default routes with their metrics.
+TEST(RouteTablePeerTest, ANamespaceWithoutItsOwnSysfsListsItsOwnInterfacesAndRoutes) {
+  if (std::getenv("MORVANE_SILENT_ADDR") == nullptr) {
+    GTEST_SKIP() << "run it through tests/support/run-isolated: it makes a namespace";
+  }
+  const std::string script = std::string(
+      "ip link set lo up && "
+      "ip link add mv-ns0 address 02:00:5e:10:00:07 type veth peer name mv-ns1 && "
+      "ip link set mv-ns0 up && ip link set mv-ns1 up && "
+      "ip addr add 192.0.2.7/24 dev mv-ns0 && "
+      "ip tuntap add dev mv-tun7 mode tun && ip link set mv-tun7 up && "
+      "ip addr add 198.51.100.7/24 dev mv-tun7 && "
+      "ip route add default via 192.0.2.1 dev mv-ns0 metric 100 && "
+      "ip route add default via 192.0.2.2 dev mv-ns0 metric 50 && "
+      "ip route add 203.0.113.0/24 dev mv-tun7 metric 5 && "
+      "echo '== sysfs' && ls /sys/class/net && "
+      "echo '== links' && ip -o link show && "
+      "echo '== routes' && ip -4 route show table main && "
+      "echo '== tool' && ") + MORVANE_CLI + " routes";
+  const CCliRun run = RunProgram("/usr/bin/unshare", {"--net", "/bin/sh", "-c", script});
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const size_t sysfsAt = run.out.find("== sysfs\n");
+  const size_t linksAt = run.out.find("== links\n");
+  const size_t routesAt = run.out.find("== routes\n");
+  const size_t toolAt = run.out.find("== tool\n");
+  ASSERT_TRUE(sysfsAt < linksAt && linksAt < routesAt && routesAt < toolAt) << run.out;
+  // The condition of the test: sysfs names other links than the namespace has.
+  const std::string sysfs = run.out.substr(sysfsAt, linksAt - sysfsAt);
+  EXPECT_EQ(sysfs.find("mv-ns0"), std::string::npos) << sysfs;
+  const CLinks links = ParseLinks(run.out.substr(linksAt + 9, routesAt - linksAt - 9));
+  ASSERT_EQ(links.inIndexOrder.size(), 4u) << run.out;
+
+  const auto [interfaces, routes] = RouteReportLists(run.out.substr(toolAt + 8));
+  std::vector<Row> expectedInterfaces;
+  for (const std::string& name : links.inIndexOrder) {
+    expectedInterfaces.push_back(links.ListRow(name));
+  }
+  EXPECT_EQ(interfaces, expectedInterfaces);
+  EXPECT_TRUE(HasRow(interfaces, {"mv-tun7", "mv-tun7"}));
+
+  std::vector<Row> expectedRoutes;
+  for (const std::string& line : Lines(run.out.substr(routesAt + 10, toolAt - routesAt - 10))) {
+    expectedRoutes.push_back(RouteRow(line, links));
+  }
+  std::vector<Row> sortedRoutes = routes;
+  std::sort(sortedRoutes.begin(), sortedRoutes.end());
+  std::sort(expectedRoutes.begin(), expectedRoutes.end());
+  EXPECT_EQ(sortedRoutes, expectedRoutes);
+  for (const Row& row : std::vector<Row>{
+           {"0.0.0.0", "0.0.0.0", "192.0.2.2", "02-00-5E-10-00-07", "50"},
+           {"0.0.0.0", "0.0.0.0", "192.0.2.1", "02-00-5E-10-00-07", "100"},
+           {"203.0.113.0", "255.255.255.0", "0.0.0.0", "mv-tun7", "5"}}) {
+    EXPECT_EQ(std::count(routes.begin(), routes.end(), row), 1) << row[2] << " " << row[4];
+  }
+}
+
 // --- network statistics ------------------------------------------------------------------
 
 using CCounters = std::map<std::string, uint64_t>;
@@ -626,6 +817,40 @@ const std::map<std::string, std::vector<CCounterLine>> kSections = {
       {"Successfully Fragmented", {"IpFragOKs"}},
       {"Failing Fragmentation", {"IpFragFails"}},
       {"Fragments Created", {"IpFragCreates"}}}},
+    {"IPv6 Statistics:",
+     {{"Packets Received", {"Ip6InReceives"}},
+      {"Received HDR Errors", {"Ip6InHdrErrors"}},
+      {"Received ADDR Errors", {"Ip6InAddrErrors"}},
+      {"Datagrams Forwarded", {"Ip6OutForwDatagrams"}},
+      {"Unknown Protos Received", {"Ip6InUnknownProtos"}},
+      {"Received Packets Discarded", {"Ip6InDiscards"}},
+      {"Received Packets Delivered", {"Ip6InDelivers"}},
+      {"Output Requests", {"Ip6OutRequests"}},
+      {"Discarded Output Packets", {"Ip6OutDiscards"}},
+      {"Output Packet No Route", {"Ip6OutNoRoutes"}},
+      {"Reassembly Required", {"Ip6ReasmReqds"}},
+      {"Reassembly Successful", {"Ip6ReasmOKs"}},
+      {"Reassembly Failures", {"Ip6ReasmFails"}},
+      {"Successfully Fragmented", {"Ip6FragOKs"}},
+      {"Failing Fragmentation", {"Ip6FragFails"}},
+      {"Fragments Created", {"Ip6FragCreates"}}}},
+    {"ICMPv6 Statistics:",
+     {{"MSGS", {"Icmp6OutMsgs", "Icmp6InMsgs"}},
+      {"Errors", {"Icmp6OutErrors", "Icmp6InErrors"}},
+      {"Destination Unreachable", {"Icmp6OutDestUnreachs", "Icmp6InDestUnreachs"}},
+      {"Packet Too Big", {"Icmp6OutPktTooBigs", "Icmp6InPktTooBigs"}},
+      {"Time Exceeded", {"Icmp6OutTimeExcds", "Icmp6InTimeExcds"}},
+      {"Parameter Problems", {"Icmp6OutParmProblems", "Icmp6InParmProblems"}},
+      {"Echos", {"Icmp6OutEchos", "Icmp6InEchos"}},
+      {"Echo Replies", {"Icmp6OutEchoReplies", "Icmp6InEchoReplies"}},
+      {"Listener Queries", {"Icmp6OutGroupMembQueries", "Icmp6InGroupMembQueries"}},
+      {"Listener Reports", {"Icmp6OutMLDv2Reports", "Icmp6InMLDv2Reports"}},
+      {"Router Solicitations", {"Icmp6OutRouterSolicits", "Icmp6InRouterSolicits"}},
+      {"Router Advertisements", {"Icmp6OutRouterAdvertisements", "Icmp6InRouterAdvertisements"}},
+      {"Neighbor Solicitations", {"Icmp6OutNeighborSolicits", "Icmp6InNeighborSolicits"}},
+      {"Neighbor Advertisements",
+       {"Icmp6OutNeighborAdvertisements", "Icmp6InNeighborAdvertisements"}},
+      {"Redirects", {"Icmp6OutRedirects", "Icmp6InRedirects"}}}},
 };
 
 // A port of 127.0.0.1 that nothing holds (the kernel's pick for a socket closed again).
@@ -660,6 +885,16 @@ void MakeTraffic(CKnownSockets& sockets) {
   char byte = 0;
   EXPECT_EQ(::recv(refused.Fd(), &byte, 1, MSG_DONTWAIT), -1);
   EXPECT_EQ(errno, ECONNREFUSED);  // the port unreachable has come
+  // The same over ::1, for the ICMPv6 counters.
+  const CSocket refused6 = Bound(SOCK_DGRAM, "::1");
+  const uint16_t nobodysPort6 = PortOf(Bound(SOCK_DGRAM, "::1"));
+  const sockaddr_storage nobodysUdp6 = SocketAddress("::1", nobodysPort6, length);
+  ASSERT_EQ(::connect(refused6.Fd(), reinterpret_cast<const sockaddr*>(&nobodysUdp6), length), 0);
+  ASSERT_EQ(::send(refused6.Fd(), "z", 1, 0), 1);
+  pollfd wait6{refused6.Fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait6, 1, 5000), 1);
+  EXPECT_EQ(::recv(refused6.Fd(), &byte, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(errno, ECONNREFUSED);
 }
 
 // Each counter of the five sections lies between nstat's (or /sys's) readings just before and
@@ -675,7 +910,7 @@ TEST(NetStatsPeerTest, CountersLieBetweenTheKernelsReadingsAroundTheRun) {
   const CCounters before = ReadNstat();
   const size_t establishedBefore = SocketsIn("established");
   const size_t closeWaitBefore = SocketsIn("close-wait");
-  const CRunOutput output = RunTool(NetStatsTool(), {{"Check", kNetStatAll}});
+  const CRunOutput output = RunTool(NetStatsTool(), {{"Check", kNetStatAll}, {"IPv6", 1}});
   const size_t establishedAfter = SocketsIn("established");
   const size_t closeWaitAfter = SocketsIn("close-wait");
   const CCounters after = ReadNstat();
@@ -684,7 +919,8 @@ TEST(NetStatsPeerTest, CountersLieBetweenTheKernelsReadingsAroundTheRun) {
   }
   // The traffic reached every section, so a section of zeros cannot pass.
   for (const char* counter : {"TcpActiveOpens", "TcpInSegs", "UdpOutDatagrams", "UdpNoPorts",
-                              "IcmpInDestUnreachs", "IcmpOutDestUnreachs", "IpInReceives"}) {
+                              "IcmpInDestUnreachs", "IcmpOutDestUnreachs", "IpInReceives",
+                              "Ip6InReceives", "Icmp6InDestUnreachs"}) {
     EXPECT_GT(before.count(counter) ? before.at(counter) : 0, 0u) << counter;
   }
   // Pairs that differ, so that one read in place of the other cannot pass either.
@@ -745,6 +981,106 @@ TEST(NetStatsPeerTest, CountersLieBetweenTheKernelsReadingsAroundTheRun) {
   }
   EXPECT_EQ(shown, std::set<std::string>(links.inIndexOrder.begin(), links.inIndexOrder.end()));
   EXPECT_GT(bytesBefore["lo"].second, 0u);
+}
+
+// `ip -s link show NAME`'s counters: RX and TX bytes, packets, errors, dropped, then (RX)
+// missed and multicast.
+struct CIpLinkCounters {
+  std::vector<uint64_t> rx, tx;
+};
+
+CIpLinkCounters ReadIpLinkCounters(const std::string& name) {
+  CIpLinkCounters counters;
+  const std::vector<std::string> lines = Lines(Shell("ip -s link show " + name));
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const auto words = Words(lines[i]);
+    if (words.empty() || (words[0] != "RX:" && words[0] != "TX:")) continue;
+    std::vector<uint64_t>& values = words[0] == "RX:" ? counters.rx : counters.tx;
+    for (const std::string& word : Words(lines[i + 1])) values.push_back(std::stoull(word));
+  }
+  EXPECT_GE(counters.rx.size(), 6u) << name;
+  EXPECT_GE(counters.tx.size(), 4u) << name;
+  return counters;
+}
+
+// Sends `bytes` over a TCP connection on 127.0.0.1 without copying them through this
+// process: sendfile from a sparse in-memory file; the receiver discards them in the kernel
+// (MSG_TRUNC).
+void PumpThroughLoopback(uint64_t bytes) {
+  const CSocket listener = Listener("127.0.0.1");
+  auto [client, accepted] = Connection(listener, "127.0.0.1");
+  const CSocket file(::memfd_create("pump", MFD_CLOEXEC));
+  constexpr size_t kChunk = 64 << 20;
+  ASSERT_EQ(::ftruncate(file.Fd(), kChunk), 0);
+  std::thread receiver([fd = accepted.Fd(), bytes] {
+    std::vector<char> sink(1 << 20);
+    for (uint64_t received = 0; received < bytes;) {
+      const ssize_t count = ::recv(fd, sink.data(), sink.size(), MSG_TRUNC);
+      if (count <= 0) return;
+      received += static_cast<uint64_t>(count);
+    }
+  });
+  for (uint64_t sent = 0; sent < bytes;) {
+    off_t offset = 0;
+    const ssize_t count = ::sendfile(client.Fd(), file.Fd(), &offset,
+                                     static_cast<size_t>(std::min<uint64_t>(kChunk, bytes - sent)));
+    if (count <= 0) {
+      ADD_FAILURE() << "sendfile: " << std::strerror(errno);
+      break;
+    }
+    sent += static_cast<uint64_t>(count);
+  }
+  client.Close();
+  receiver.join();
+}
+
+// Past 4 GiB on loopback, the interface lines show the kernel's 64-bit counts, between
+// `ip -s link`'s readings before and after the run: bytes, unicast packets (received less
+// multicast), discards and errors, sent before received.
+TEST(NetStatsPeerTest, InterfaceCountsPast4GiBAgreeWithIpLink) {
+  const uint64_t already = ReadIpLinkCounters("lo").rx.at(0);
+  const uint64_t wanted = (uint64_t{1} << 32) + (256 << 20);
+  if (already < wanted) {
+    ASSERT_NO_FATAL_FAILURE(PumpThroughLoopback(wanted - already));
+  }
+  const CIpLinkCounters before = ReadIpLinkCounters("lo");
+  ASSERT_GT(before.rx.at(0), uint64_t{1} << 32);
+  const CRunOutput output = RunTool(NetStatsTool(), {{"Check", kNetStatInterfaces}});
+  const CIpLinkCounters after = ReadIpLinkCounters("lo");
+
+  const std::vector<std::string> lines = Lines(output.text);
+  const auto lo = std::find(lines.begin(), lines.end(), "lo");
+  ASSERT_TRUE(lo != lines.end() && lines.end() - lo > 6) << output.text;
+  const auto between = [](uint64_t value, uint64_t first, uint64_t second) {
+    return first <= value && value <= second;
+  };
+  const struct {
+    const char* label;
+    uint64_t (*sent)(const std::vector<uint64_t>&);
+    uint64_t (*received)(const std::vector<uint64_t>&);
+  } kLines[] = {
+      {"Bytes", [](const std::vector<uint64_t>& tx) { return tx[0]; },
+       [](const std::vector<uint64_t>& rx) { return rx[0]; }},
+      {"Unicast", [](const std::vector<uint64_t>& tx) { return tx[1]; },
+       [](const std::vector<uint64_t>& rx) { return rx[1] - rx[5]; }},
+      {"Discards", [](const std::vector<uint64_t>& tx) { return tx[3]; },
+       [](const std::vector<uint64_t>& rx) { return rx[3]; }},
+      {"Errors", [](const std::vector<uint64_t>& tx) { return tx[2]; },
+       [](const std::vector<uint64_t>& rx) { return rx[2]; }},
+  };
+  for (const auto& want : kLines) {
+    SCOPED_TRACE(want.label);
+    const auto line = std::find_if(lo + 1, lines.end(), [&](const std::string& text) {
+      return ParseStatLine(text).label == want.label;
+    });
+    ASSERT_NE(line, lines.end());
+    const CStatLine got = ParseStatLine(*line);
+    ASSERT_EQ(got.values.size(), 2u);
+    EXPECT_TRUE(between(got.values[0], want.sent(before.tx), want.sent(after.tx)))
+        << got.values[0];
+    EXPECT_TRUE(between(got.values[1], want.received(before.rx), want.received(after.rx)))
+        << got.values[1];
+  }
 }
 
 }  // namespace

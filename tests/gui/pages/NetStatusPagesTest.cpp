@@ -93,6 +93,26 @@ class CNetStatusPagesTest : public QObject {
     std::string report;
     QVERIFY(page->GetResults(report));
     QVERIFY(report.starts_with("활성 연결\r\n\r\n프로토콜\t로컬 주소\t원격 주소\t현재 상태\t\r\n"));
+    QVERIFY(report.find("\tLISTENING\t\r\n") != std::string::npos);
+
+    // The owners' column shows with its box, and a run then fills it: this process owns the
+    // listener.
+    auto* list = Control<CResultList>(*page, "1013");
+    QVERIFY(list->isColumnHidden(4));
+    Control<QCheckBox>(*page, "Process")->click();
+    QVERIFY(!list->isColumnHidden(4));
+    QVERIFY(RunToEnd(*page));
+    const std::string owner = std::to_string(QCoreApplication::applicationPid()) + "/";
+    bool owned = false;
+    for (const auto& row : list->Rows()) {
+      owned = owned || (row[1].ends_with(":" + port) && row[3] == "LISTENING" &&
+                        row[4].starts_with(owner));
+    }
+    QVERIFY(owned);
+    QVERIFY(page->GetResults(report));
+    QVERIFY(report.starts_with("활성 연결\r\n\r\n프로토콜\t로컬 주소\t원격 주소\t현재 상태\t프로세스\t\r\n"));
+    Control<QCheckBox>(*page, "Process")->click();
+    QVERIFY(list->isColumnHidden(4));
 
     // Repeated polls, each after a "Start:" row; stop during the five-second wait.
     Control<QCheckBox>(*page, "1094")->click();
