@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,16 +71,12 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 std::optional<CTableAddress> AddressOf(const std::string& text) {
-  CTableAddress address;
   uint8_t octets[16] = {};
   if (inet_pton(AF_INET, text.c_str(), octets) == 1) {
-    address.octets.assign(octets, octets + 4);
-  } else if (inet_pton(AF_INET6, text.c_str(), octets) == 1) {
-    address.octets.assign(octets, octets + 16);
-  } else {
-    return std::nullopt;
+    return CTableAddress::FromOctets(std::span<const uint8_t>(octets, 4));
   }
-  return address;
+  if (inet_pton(AF_INET6, text.c_str(), octets) == 1) return CTableAddress::FromOctets(octets);
+  return std::nullopt;
 }
 
 // An endpoint as ss writes it: "127.0.0.1:80", "[::1]:80", "[fe80::1]%lo:80", "0.0.0.0:*",
@@ -105,9 +102,9 @@ std::optional<CSsEndpoint> ParseSsEndpoint(const std::string& text) {
   auto address = AddressOf(host);
   if (!address) return std::nullopt;
   static const uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  if (address->IsIpv6() && std::equal(std::begin(kMapped), std::end(kMapped),
-                                      address->octets.begin())) {
-    address->octets.erase(address->octets.begin(), address->octets.begin() + 12);
+  if (address->IsIpv6() &&
+      std::equal(std::begin(kMapped), std::end(kMapped), address->bytes.begin())) {
+    address = CTableAddress::FromOctets(address->Octets().subspan(12));
   }
   CSsEndpoint endpoint{*address, 0, dualStack};
   if (port != "*") endpoint.port = static_cast<uint32_t>(std::stoul(port));

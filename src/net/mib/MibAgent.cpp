@@ -69,6 +69,9 @@ struct CMibState {
   bool failed = false;
   CStackReadFailure failure;
   std::vector<std::unique_ptr<CMibNode>> nodes;  // in prefix order
+  // The last get-next's answer and its node: a walk goes on from there without a search.
+  COid lastNextName;
+  size_t lastNextNode = SIZE_MAX;
 
  private:
   template <typename T, typename TRead>
@@ -1195,19 +1198,27 @@ bool CMibAgent::ExtensionQuery(uint8_t requestType, CVarBindList& bindings, int3
   CMibState& state = *m_state;
   state.failed = false;
   // Answers are gathered first so that a failing binding leaves the whole list as it was.
-  std::vector<CVarBind> answers(bindings.size());
+  if (m_answers.size() < bindings.size()) m_answers.resize(bindings.size());
   for (size_t i = 0; i < bindings.size(); ++i) {
     const COid& name = bindings[i].name;
+    CVarBind& answer = m_answers[i];
     bool found = false;
-    size_t at = NodeAtOrAfter(state.nodes, name);
     if (requestType == kPduGet) {
+      const size_t at = NodeAtOrAfter(state.nodes, name);
       found = at < state.nodes.size() && OidStartsWith(name, state.nodes[at]->Prefix()) &&
-              state.nodes[at]->Get(name, answers[i].value);
-      answers[i].name = name;
+              state.nodes[at]->Get(name, answer.value);
+      answer.name = name;
     } else {
+      size_t at = state.lastNextNode < state.nodes.size() && name == state.lastNextName
+                      ? state.lastNextNode
+                      : NodeAtOrAfter(state.nodes, name);
       // A node with nothing after `name` hands over to the next one's first object.
       for (; !found && !state.failed && at < state.nodes.size(); ++at) {
-        found = state.nodes[at]->Next(name, answers[i].name, answers[i].value);
+        found = state.nodes[at]->Next(name, answer.name, answer.value);
+      }
+      if (found) {
+        state.lastNextName = answer.name;
+        state.lastNextNode = at - 1;
       }
     }
     if (!found) {
@@ -1217,6 +1228,7 @@ bool CMibAgent::ExtensionQuery(uint8_t requestType, CVarBindList& bindings, int3
       return false;
     }
   }
-  for (size_t i = 0; i < bindings.size(); ++i) bindings[i] = std::move(answers[i]);
+  // Swapped, so that the bindings' old buffers serve the next query's answers.
+  for (size_t i = 0; i < bindings.size(); ++i) std::swap(bindings[i], m_answers[i]);
   return true;
 }

@@ -68,6 +68,9 @@ class CMibAgent final : public IMibAgent {
   mutable std::mutex m_lock;  // workers of several pages query one agent
   std::unique_ptr<CMibState> m_state;
   CStackReadFailure m_failure;
+  // A query's answers before they replace the bindings; kept, with their buffers, for the next
+  // query (a walk asks thousands).
+  std::vector<CVarBind> m_answers;
 };
 
 // The first bytes of a file, at most `cap`: /proc files report no size, so this reads to

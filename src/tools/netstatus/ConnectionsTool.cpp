@@ -51,23 +51,27 @@ enum class EWalkEnd {
 // under it. A name that leaves the prefix or does not move forward ends the walk, so an agent
 // that repeats a name or jumps elsewhere cannot keep it going; so does the end of the agent's
 // objects.
+// One binding goes back and forth: the agent replaces its name with the next one's, as the
+// walk asks, so that a walk of many rows makes no copies of its own.
 template <class TVisit>
 EWalkEnd WalkTable(IMibAgent& agent, const COid& prefix, const COid& start,
                    const CStopSignal& stop, TVisit visit) {
-  COid name = start;
+  CVarBindList bindings{MakeRequestBinding(start)};
+  COid asked;
   for (;;) {
-    const CMibAnswer answer = MibGetNext(agent, name);
+    asked = bindings.front().name;
+    bindings.front().value.asnType = kAsnNull;
+    int32_t errorStatus = 0;
+    int32_t errorIndex = 0;
+    const bool ok = agent.ExtensionQuery(kPduGetNext, bindings, errorStatus, errorIndex);
     if (stop.IsStopped()) return EWalkEnd::kStopped;
-    if (!answer.ok) {
-      return answer.errorStatus == kSnmpNoSuchName ? EWalkEnd::kComplete : EWalkEnd::kQueryFailed;
-    }
-    const CVarBind& binding = answer.bindings.front();
+    if (!ok) return errorStatus == kSnmpNoSuchName ? EWalkEnd::kComplete : EWalkEnd::kQueryFailed;
+    const CVarBind& binding = bindings.front();
     if (binding.name.size() <= prefix.size() || !OidStartsWith(binding.name, prefix) ||
-        binding.name <= name) {
+        binding.name <= asked) {
       return EWalkEnd::kComplete;
     }
     visit(binding);
-    name = binding.name;
   }
 }
 
@@ -159,7 +163,7 @@ EWalkEnd WalkTcp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CTcpRec
   const EWalkEnd listeners =
       WalkIpv6(agent, kTcpListenerProcess, stop, [&](const CVarBind& binding) {
         CTcpRecord record{.state = kStateListening, .process = binding.value.number};
-        record.remote.octets.assign(16, 0);
+        record.remote = CTableAddress::Ipv6Any();
         size_t at = kTcpListenerProcess.size();
         if (ReadIndexEndpoint(binding.name, at, record.local, record.localPort)) {
           records.push_back(std::move(record));
@@ -189,8 +193,8 @@ EWalkEnd WalkUdp6(IMibAgent& agent, const CStopSignal& stop, std::vector<CUdpRec
 // An address and port as the version-neutral tables index them: type, length, octets, port.
 void AppendIndexEndpoint(COid& name, const CTableAddress& address, uint32_t port) {
   name.push_back(address.IsIpv6() ? kInetAddressIpv6 : kInetAddressIpv4);
-  name.push_back(static_cast<uint32_t>(address.octets.size()));
-  name.insert(name.end(), address.octets.begin(), address.octets.end());
+  name.push_back(address.length);
+  name.insert(name.end(), address.Octets().begin(), address.Octets().end());
   name.push_back(port);
 }
 
@@ -227,9 +231,7 @@ class COwnerNames {
   uint32_t ProcessOf(const COid& column, const CTableAddress& local, uint32_t port, bool whole) {
     if (const auto process = ProcessUnder(column, local, port, whole)) return *process;
     if (local.IsIpv6() || !local.IsUnspecified()) return 0;
-    CTableAddress any;
-    any.octets.assign(16, 0);
-    return ProcessUnder(column, any, port, whole).value_or(0);
+    return ProcessUnder(column, CTableAddress::Ipv6Any(), port, whole).value_or(0);
   }
   std::optional<uint32_t> ProcessUnder(const COid& column, const CTableAddress& local,
                                        uint32_t port, bool whole) {
@@ -310,11 +312,11 @@ class CConnectionRows {
                                          : m_names.ServiceName(record.remotePort, "tcp");
       const std::string remote =
           m_names.Endpoint(m_names.HostName(false, record.remote), remotePort);
+      const std::string& state = StateName(record.state);
       if (m_owners) {
-        m_listener.OnRow(
-            {protocol, local, remote, ConnectionStateName(record.state), m_owners->OfTcp(record)});
+        m_listener.OnRow({protocol, local, remote, state, m_owners->OfTcp(record)});
       } else {
-        m_listener.OnRow({protocol, local, remote, ConnectionStateName(record.state)});
+        m_listener.OnRow({protocol, local, remote, state});
       }
       if (m_stop.IsStopped()) return EWalkEnd::kStopped;
     }
@@ -340,11 +342,21 @@ class CConnectionRows {
     return EWalkEnd::kComplete;
   }
 
+  // The name of tcpConnState `state`, looked up once a run.
+  const std::string& StateName(int64_t state) {
+    auto known = m_stateNames.find(state);
+    if (known == m_stateNames.end()) {
+      known = m_stateNames.emplace(state, ConnectionStateName(state)).first;
+    }
+    return known->second;
+  }
+
   IMibAgent& m_agent;
   CEndpointNames m_names;
   const CStopSignal& m_stop;
   IRunListener& m_listener;
   std::optional<COwnerNames> m_owners;
+  std::map<int64_t, std::string> m_stateNames;
 };
 
 std::string PollTime() {

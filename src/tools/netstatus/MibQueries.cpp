@@ -73,23 +73,33 @@ std::string MibNumberText(const CAsnAny& value) {
 
 CTableAddress CTableAddress::FromIpv4(uint32_t networkOrder) {
   CTableAddress address;
-  address.octets.resize(4);
-  std::memcpy(address.octets.data(), &networkOrder, 4);
+  std::memcpy(address.bytes.data(), &networkOrder, 4);
+  return address;
+}
+
+std::optional<CTableAddress> CTableAddress::FromOctets(std::span<const uint8_t> octets) {
+  if (octets.size() != 4 && octets.size() != 16) return std::nullopt;
+  CTableAddress address;
+  std::copy(octets.begin(), octets.end(), address.bytes.begin());
+  address.length = static_cast<uint8_t>(octets.size());
+  return address;
+}
+
+CTableAddress CTableAddress::Ipv6Any() {
+  CTableAddress address;
+  address.length = 16;
   return address;
 }
 
 bool CTableAddress::IsUnspecified() const {
-  for (const uint8_t octet : octets) {
-    if (octet != 0) return false;
-  }
-  return true;
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t octet) { return octet == 0; });
 }
 
 std::string CTableAddress::Text() const {
   char text[INET6_ADDRSTRLEN] = {};
-  const int family = IsIpv6() ? AF_INET6 : AF_INET;
-  if (octets.size() != 4 && octets.size() != 16) return {};
-  return inet_ntop(family, octets.data(), text, sizeof text) ? text : std::string();
+  return inet_ntop(IsIpv6() ? AF_INET6 : AF_INET, bytes.data(), text, sizeof text)
+             ? text
+             : std::string();
 }
 
 namespace {
@@ -124,19 +134,19 @@ bool ListServices(std::map<std::pair<uint32_t, std::string>, std::string>& names
 }  // namespace
 
 const std::string& CEndpointNames::HostName(bool isLocal, const CTableAddress& address) {
-  const auto key = std::make_pair(isLocal, address);
-  if (const auto found = m_hosts.find(key); found != m_hosts.end()) return found->second;
+  auto& hosts = m_hosts[isLocal ? 1 : 0];
+  if (const auto found = hosts.find(address); found != hosts.end()) return found->second;
   std::string name;
   if (address.IsIpv6()) {
     in6_addr in{};
-    std::memcpy(&in, address.octets.data(), sizeof in);
+    std::memcpy(&in, address.bytes.data(), sizeof in);
     name = AddressToHostName(isLocal, in, m_names, &m_stop);
   } else {
     uint32_t networkOrder = 0;
-    if (address.octets.size() == 4) std::memcpy(&networkOrder, address.octets.data(), 4);
+    std::memcpy(&networkOrder, address.bytes.data(), 4);
     name = AddressToHostName(isLocal, networkOrder, m_names, &m_stop);
   }
-  return m_hosts.emplace(key, std::move(name)).first->second;
+  return hosts.emplace(address, std::move(name)).first->second;
 }
 
 const std::string& CEndpointNames::ServiceName(uint32_t port, const char* protocol) {
@@ -173,10 +183,11 @@ std::optional<CTableAddress> ReadIndexAddress(const COid& oid, size_t& at) {
   if (!((type == 1 && length == 4) || (type == 2 && length == 16))) return std::nullopt;
   if (at + 2 + length > oid.size()) return std::nullopt;
   CTableAddress address;
+  address.length = static_cast<uint8_t>(length);
   for (uint32_t i = 0; i < length; ++i) {
     const uint32_t octet = oid[at + 2 + i];
     if (octet > 255) return std::nullopt;
-    address.octets.push_back(static_cast<uint8_t>(octet));
+    address.bytes[i] = static_cast<uint8_t>(octet);
   }
   at += 2 + length;
   return address;

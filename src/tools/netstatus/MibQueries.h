@@ -5,10 +5,12 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,12 +64,19 @@ CMibAnswer MibGetNext(IMibAgent& agent, const COid& name);
 std::string MibNumberText(const CAsnAny& value);
 int64_t MibNumber(const CAsnAny& value);
 
-// An address of a table row: IPv4 (4 octets) or IPv6 (16), in network order.
+// An address of a table row: IPv4 (4 octets) or IPv6 (16), in network order, held in place
+// (a list of many rows holds two each).
 struct CTableAddress {
-  std::vector<uint8_t> octets;
+  std::array<uint8_t, 16> bytes{};  // the octets, zeros after an IPv4 address's four
+  uint8_t length = 4;
 
   static CTableAddress FromIpv4(uint32_t networkOrder);
-  bool IsIpv6() const { return octets.size() == 16; }
+  // `octets` of an IPv4 (4) or IPv6 (16) address; nullopt for another count.
+  static std::optional<CTableAddress> FromOctets(std::span<const uint8_t> octets);
+  // ::.
+  static CTableAddress Ipv6Any();
+  std::span<const uint8_t> Octets() const { return {bytes.data(), length}; }
+  bool IsIpv6() const { return length == 16; }
   // 0.0.0.0 or ::.
   bool IsUnspecified() const;
   // "192.0.2.1" or the compressed IPv6 form.
@@ -94,7 +103,7 @@ class CEndpointNames {
  private:
   IHostNames& m_names;
   const CStopSignal& m_stop;
-  std::map<std::pair<bool, CTableAddress>, std::string> m_hosts;
+  std::map<CTableAddress, std::string> m_hosts[2];  // remote, local
   // Each port's first name for each protocol, as a lookup of the port finds it; then the
   // numbers of ports without one.
   std::map<std::pair<uint32_t, std::string>, std::string> m_services;
