@@ -835,7 +835,7 @@ std::optional<std::vector<CVersionCounters>> VersionCounters(CMibState& state) {
 }
 
 // ipSystemStatsTable: the IP counters of each version, the totals of packets also as 64-bit
-// counts (the odd HC columns), which do not wrap as the 32-bit ones do.
+// counts (the HC columns 4, 13, 19 and 21), which do not wrap as the 32-bit ones do.
 std::unique_ptr<CTableRows> IpSystemStatsTable(CMibState& state) {
   auto versions = VersionCounters(state);
   if (!versions) return nullptr;

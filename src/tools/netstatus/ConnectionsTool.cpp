@@ -25,20 +25,20 @@ const COid kTcpConnectionProcess{1, 3, 6, 1, 2, 1, 6, 19, 1, 8};
 const COid kRunningProgramName{1, 3, 6, 1, 2, 1, 25, 4, 2, 1, 2};
 constexpr int64_t kStateListening = 2;
 
-// The owning process where the walk's table gave it (0: no owner the user may see).
 struct CTcpRecord {
   int64_t state = 0;
   CTableAddress local = CTableAddress::FromIpv4(0);
   uint32_t localPort = 0;
   CTableAddress remote = CTableAddress::FromIpv4(0);
   uint32_t remotePort = 0;
+  // The owning process where the walk's table gave it (0: none the user may see).
   std::optional<uint32_t> process = std::nullopt;
 };
 
 struct CUdpRecord {
   CTableAddress local = CTableAddress::FromIpv4(0);
   uint32_t localPort = 0;
-  std::optional<uint32_t> process = std::nullopt;
+  std::optional<uint32_t> process = std::nullopt;  // as in CTcpRecord
 };
 
 enum class EWalkEnd {
@@ -50,9 +50,8 @@ enum class EWalkEnd {
 // A get-next walk through the table under `prefix`, from `start`: `visit` gets each binding
 // under it. A name that leaves the prefix or does not move forward ends the walk, so an agent
 // that repeats a name or jumps elsewhere cannot keep it going; so does the end of the agent's
-// objects.
-// One binding goes back and forth: the agent replaces its name with the next one's, as the
-// walk asks, so that a walk of many rows makes no copies of its own.
+// objects. One binding goes back and forth: the agent replaces its name with the next one's,
+// so that a walk of many rows makes no copies of its own.
 template <class TVisit>
 EWalkEnd WalkTable(IMibAgent& agent, const COid& prefix, const COid& start,
                    const CStopSignal& stop, TVisit visit) {
