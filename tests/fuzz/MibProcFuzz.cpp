@@ -1,5 +1,5 @@
 // libFuzzer target over the MIB-II agent's /proc/net parsers: every input is read as
-// /proc/net/snmp, as /proc/net/tcp (or udp, the same form) and as /proc/net/route.
+// /proc/net/snmp and as /proc/net/tcp (or udp, the same form).
 
 #include <algorithm>
 #include <cstddef>
@@ -19,10 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (group.empty() || values.size() > size) std::abort();
   }
   if (ParseSocketTable(text).size() > lines) std::abort();
-  const auto routes = ParseRouteTable(text);
-  if (routes.size() > lines) std::abort();
-  for (const auto& route : routes) {
-    if (route.interfaceName.empty() || route.interfaceName.size() > 15) std::abort();
-  }
   return 0;
 }

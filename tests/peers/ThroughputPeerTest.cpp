@@ -259,6 +259,18 @@ TEST(ThroughputFailureTest, ConnectionFailures) {
   for (const CFailureCase& c : cases) ExpectFailure(c);
 }
 
+// A missing CA bundle (a minimal system without ca-certificates) is named, with its cure,
+// rather than left to libcurl's "path? access rights?".
+TEST(ThroughputFailureTest, MissingCaBundleSaysWhatToInstall) {
+  const CCliRun run = RunCli({"throughput", "https://web.test/dir/"},
+                             {.environment = {"CURL_CA_BUNDLE=/nonexistent/ca-bundle.crt"}});
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.err.find("No readable CA certificate bundle at /nonexistent/ca-bundle.crt"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("sudo apt-get install ca-certificates"), std::string::npos) << run.err;
+}
+
 // ---- FTP (vsftpd, only as root) ----
 
 class ThroughputFtpTest : public testing::Test {

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -103,6 +104,24 @@ struct CPseudoTerminal {
   }
 };
 
+// The test's environment with the given "NAME=VALUE" entries replacing or adding to it; the
+// pointers stay valid while `overrides` and the process environment do.
+std::vector<char*> Environment(const std::vector<std::string>& overrides) {
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) {
+      return o.size() > name.size() && o.compare(0, name.size(), name) == 0 &&
+             o[name.size()] == '=';
+    });
+    if (!replaced) entries.push_back(*entry);
+  }
+  for (const std::string& entry : overrides) entries.push_back(const_cast<char*>(entry.c_str()));
+  entries.push_back(nullptr);
+  return entries;
+}
+
 }  // namespace
 
 CCliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -133,7 +152,9 @@ CCliRun RunProgram(const std::string& program, const std::vector<std::string>& a
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.Path(), O_WRONLY, 0);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const std::vector<char*> envp = Environment(options.environment);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
+                                  const_cast<char* const*>(envp.data()));
   posix_spawn_file_actions_destroy(&actions);
   if (terminal) terminal->CloseSlave();
   CCliRun run;

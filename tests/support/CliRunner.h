@@ -22,6 +22,8 @@ struct CCliOptions {
   std::optional<std::chrono::milliseconds> interruptAfter{};
   // Hang guard: a program still running after this is killed with SIGKILL.
   std::chrono::seconds guard{30};
+  // "NAME=VALUE" entries set in the program's environment, over the test's own.
+  std::vector<std::string> environment{};
 };
 
 CCliRun RunProgram(const std::string& program, const std::vector<std::string>& args,

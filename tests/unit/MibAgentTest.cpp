@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,10 +65,8 @@ std::string InetIndex(const char* text) {
   return index;
 }
 
-// The last object of the standard machine: udpEndpointProcess of [::1]:40002 -> [::1]:53.
-std::string LastStandardObject() {
-  return "1.3.6.1.2.1.7.7.1.8." + InetIndex("::1") + ".40002." + InetIndex("::1") + ".53.1";
-}
+// The last object of the standard machine: ifHCOutBroadcastPkts of interface 2.
+std::string LastStandardObject() { return "1.3.6.1.2.1.31.1.1.1.13.2"; }
 
 // Counter values past 2^31 (ActiveOpens, rx_bytes) and past 2^32 (InSegs) show that counters
 // stay unsigned and wrap as Counter32 does; MaxConn is the kernel's signed -1.
@@ -142,29 +142,17 @@ const char* const kUdp6 =
     "  200: 00000000000000000000000001000000:9C42 00000000000000000000000001000000:0035 01 "
     "00000000:00000000 00:00000000 00000000  1000        0 4003 2 0000000000000000 0\n";
 
-// Destination, prefix length, source, its prefix length, next hop, metric, reference count,
-// use count, flags, device: the default route via fe80::1; 2001:db8::/64 on eth0;
-// 2001:db8:1::/48 via fe80::2 with the largest metric; an unreachable route (reject, up);
-// the local route of ::1; a route on lo (reject, not up); the kernel's null entry (reject,
-// not up).
-const char* const kRoute6 =
-    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-    "fe800000000000000000000000000001 00000400 00000001 00000000 00000003     eth0\n"
-    "20010db8000000000000000000000000 40 00000000000000000000000000000000 00 "
-    "00000000000000000000000000000000 00000100 00000002 00000000 00000001     eth0\n"
-    "20010db8000100000000000000000000 30 00000000000000000000000000000000 00 "
-    "fe800000000000000000000000000002 ffffffff 00000001 00000000 00000003     eth0\n"
-    "20010db8dead00000000000000000000 30 00000000000000000000000000000000 00 "
-    "00000000000000000000000000000000 00000400 00000001 00000000 00200201       lo\n"
-    "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
-    "00000000000000000000000000000000 00000000 00000003 00000000 80200001       lo\n"
-    "20010db8000200000000000000000000 30 00000000000000000000000000000000 00 "
-    "00000000000000000000000000000000 00000009 00000001 00000000 00200200       lo\n"
-    "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
-    "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
-
-const char* const kRouteHeader =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+// The IPv6 routes: the default route via fe80::1 on eth0 (kernel index 7); 2001:db8::/64 on
+// eth0; 2001:db8:1::/48 via fe80::2 with the largest metric; fe80::/64 on lo and on eth0 (one
+// prefix on two links); ::1 in the local table.
+std::vector<CRouteInfo> StandardRoutes6() {
+  return {FixtureRoute("::", 0, "fe80::1", 7, 1024),
+          FixtureRoute("2001:db8::", 64, "", 7, 256),
+          FixtureRoute("2001:db8:1::", 48, "fe80::2", 7, UINT32_MAX),
+          FixtureRoute("fe80::", 64, "", 7, 256),
+          FixtureRoute("fe80::", 64, "", 1, 256),
+          FixtureRoute("::1", 128, "", 1, 0, 255)};
+}
 
 // Loopback (kernel index 1) and one Ethernet adapter whose kernel index is 7.
 std::vector<CSysInterface> TwoInterfaces() {
@@ -199,15 +187,13 @@ class CFixtureTree : public CMibFixtureTree {
  public:
   // The machine of most tests: two interfaces, no IPv4 routes, the sockets and IPv6 routes
   // above.
-  void WriteStandardMachine() const {
+  void WriteStandardMachine() {
     Write("proc/net/snmp", kSnmp);
     Write("proc/net/tcp", std::string(kTcpHeader) + kTcpRows);
     Write("proc/net/udp", kUdp);
-    Write("proc/net/route", kRouteHeader);
     Write("proc/net/tcp6", kTcp6);
     Write("proc/net/udp6", kUdp6);
-    Write("proc/net/ipv6_route", kRoute6);
-    Write("sys/class/net/bonding_masters", "\n");  // a file among the interfaces, no index
+    for (const CRouteInfo& route : StandardRoutes6()) AddRoute(route);
     for (const auto& face : TwoInterfaces()) AddInterface(face);
   }
 };
@@ -251,7 +237,8 @@ class MibAgentTest : public ::testing::Test {
     ASSERT_TRUE(m_agent.ExtensionInit(0));
   }
   CFixtureTree m_tree;
-  CMibAgent m_agent{m_tree.Root()};
+  std::unique_ptr<CMibAgent> m_agentHolder = m_tree.Agent();
+  CMibAgent& m_agent = *m_agentHolder;
 };
 
 TEST_F(MibAgentTest, GetReturnsScalarsInRequestOrderWithTheirMibTypes) {
@@ -303,9 +290,9 @@ TEST_F(MibAgentTest, FailedQueriesNameTheBindingAndLeaveTheListAlone) {
       {kPduGet, {"1.3.6.1.2.1.2.1.0", "1.3.6.1.2.1.2.2.1.2.3"}, kSnmpNoSuchName, 2},
       {kPduGet, {"1.3.6.1.2.1.2.2.1.2.7"}, kSnmpNoSuchName, 1},
       {kPduGet, {"1.3.6.1.2.1.6"}, kSnmpNoSuchName, 1},  // not an instance
-      // Nothing follows the UDP endpoint table: the end of the MIB.
+      // Nothing follows ifXTable: the end of the MIB.
       {kPduGetNext, {"1.3.6.1.2.1.6.5.0", LastStandardObject()}, kSnmpNoSuchName, 2},
-      {kPduGetNext, {"1.3.6.1.2.1.8"}, kSnmpNoSuchName, 1},
+      {kPduGetNext, {"1.3.6.1.2.1.32"}, kSnmpNoSuchName, 1},
       {0xA3, {"1.3.6.1.2.1.2.1.0"}, kSnmpGenErr, 0},  // set: not served
   };
   for (const CCase& c : cases) {
@@ -338,7 +325,7 @@ TEST_F(MibAgentTest, InterfacesAreNumberedWithoutGapsInKernelOrder) {
       {"1.3.6.1.2.1.2.2.1.2.2", CAsnAny::Text("eth0")},
       {"1.3.6.1.2.1.2.2.1.3.1", CAsnAny::Integer(24)},  // softwareLoopback
       {"1.3.6.1.2.1.2.2.1.3.2", CAsnAny::Integer(6)},   // ethernetCsmacd
-      {"1.3.6.1.2.1.2.2.1.5.2", CAsnAny::Unsigned(kAsnGauge32, 1000000000)},
+      {"1.3.6.1.2.1.2.2.1.5.2", CAsnAny::Unsigned(kAsnGauge32, 0)},  // links do not say
       // Loopback has no hardware address: the routing page shows "127.0.0.1" for length 0.
       {"1.3.6.1.2.1.2.2.1.6.1", CAsnAny::Octets({})},
       {"1.3.6.1.2.1.2.2.1.6.2", CAsnAny::Octets(mac)},
@@ -414,7 +401,10 @@ TEST_F(MibAgentTest, TcpConnectionTableWalksAsThePageReadsIt) {
   const CRow expected[] = {
       {"0.0.0.0.22.0.0.0.0.0", 2},          // listen
       {"127.0.0.1.22.127.0.0.1.40000", 5},  // established, the server's end
-      {"127.0.0.1.40000.127.0.0.1.22", 5},  // and the client's
+      // The dual-stack listener's IPv4 client, by its IPv4 addresses; the listener itself
+      // shares the IPv4 listener's row.
+      {"127.0.0.1.22.127.0.0.1.40001", 5},
+      {"127.0.0.1.40000.127.0.0.1.22", 5},  // the client's end
   };
   CVarBindList bindings{MakeRequestBinding(Oid("1.3.6.1.2.1.6.13.1.1"))};
   std::map<uint32_t, std::vector<CVarBind>> columns;
@@ -436,36 +426,68 @@ TEST_F(MibAgentTest, TcpConnectionTableWalksAsThePageReadsIt) {
   EXPECT_EQ(columns[1][0].value, CAsnAny::Integer(2));
   EXPECT_EQ(columns[1][2].value, CAsnAny::Integer(5));
   EXPECT_EQ(columns[2][1].value, CAsnAny::IpAddress(Address("127.0.0.1")));
-  EXPECT_EQ(columns[3][2].value, CAsnAny::Integer(40000));
+  EXPECT_EQ(columns[3][3].value, CAsnAny::Integer(40000));
   EXPECT_EQ(columns[4][0].value, CAsnAny::IpAddress(Address("0.0.0.0")));
-  EXPECT_EQ(columns[5][2].value, CAsnAny::Integer(22));
+  EXPECT_EQ(columns[5][2].value, CAsnAny::Integer(40001));
+  EXPECT_EQ(columns[5][3].value, CAsnAny::Integer(22));
 }
 
-TEST_F(MibAgentTest, UdpListenerTableHoldsTheIpv4Sockets) {
+TEST_F(MibAgentTest, UdpListenerTableHoldsTheIpv4SocketsAndThoseOnAnyThatTakeIpv4) {
+  // The two dual-stack responders on [::]:5353 are one IPv4 row, 0.0.0.0:5353.
   const auto objects = Walk(m_agent, Oid("1.3.6.1.2.1.7.5.1.1"), Oid("1.3.6.1.2.1.7.5.1"));
-  ASSERT_EQ(objects.size(), 4u);
+  ASSERT_EQ(objects.size(), 6u);
   EXPECT_EQ(OidToText(objects[0].name), "1.3.6.1.2.1.7.5.1.1.0.0.0.0.68");
   EXPECT_EQ(objects[0].value, CAsnAny::IpAddress(Address("0.0.0.0")));
-  EXPECT_EQ(OidToText(objects[1].name), "1.3.6.1.2.1.7.5.1.1.127.0.0.53.53");
-  EXPECT_EQ(objects[1].value, CAsnAny::IpAddress(Address("127.0.0.53")));
-  EXPECT_EQ(objects[2].value, CAsnAny::Integer(68));
-  EXPECT_EQ(objects[3].value, CAsnAny::Integer(53));
+  EXPECT_EQ(OidToText(objects[1].name), "1.3.6.1.2.1.7.5.1.1.0.0.0.0.5353");
+  EXPECT_EQ(OidToText(objects[2].name), "1.3.6.1.2.1.7.5.1.1.127.0.0.53.53");
+  EXPECT_EQ(objects[2].value, CAsnAny::IpAddress(Address("127.0.0.53")));
+  EXPECT_EQ(objects[3].value, CAsnAny::Integer(68));
+  EXPECT_EQ(objects[4].value, CAsnAny::Integer(5353));
+  EXPECT_EQ(objects[5].value, CAsnAny::Integer(53));
+}
+
+TEST_F(MibAgentTest, AnIpv6OnlySocketOnAnyStaysOutOfTheIpv4Tables) {
+  m_tree.SetV6Only(4001);
+  m_tree.SetV6Only(4002);
+  m_tree.SetV6Only(3001);
+  ASSERT_TRUE(m_agent.ExtensionInit(0));
+  EXPECT_EQ(Walk(m_agent, Oid("1.3.6.1.2.1.7.5.1.1"), Oid("1.3.6.1.2.1.7.5.1.1")).size(), 2u);
+  // The IPv4 listener on 0.0.0.0:22 stays; the IPv6-only one adds nothing.
+  const auto states = Walk(m_agent, Oid("1.3.6.1.2.1.6.13.1.1"), Oid("1.3.6.1.2.1.6.13.1.1"));
+  ASSERT_EQ(states.size(), 4u);
+  EXPECT_EQ(OidToText(states[0].name), "1.3.6.1.2.1.6.13.1.1.0.0.0.0.22.0.0.0.0.0");
+}
+
+TEST_F(MibAgentTest, SocketOwnersFillTheProcessColumnsAndTheProgramNames) {
+  m_tree.SetOwner(3001, 4242, "sshd");   // the dual-stack listener
+  m_tree.SetOwner(4003, 777, "resolvectl");
+  ASSERT_TRUE(m_agent.ExtensionInit(0));
+  EXPECT_EQ(Get(m_agent, "1.3.6.1.2.1.6.20.1.4." + InetIndex("::") + ".22"),
+            CAsnAny::Unsigned(kAsnGauge32, 4242));
+  EXPECT_EQ(Get(m_agent, "1.3.6.1.2.1.6.20.1.4." + InetIndex("0.0.0.0") + ".22"),
+            CAsnAny::Unsigned(kAsnGauge32, 0));  // inode 1001: nobody we may see
+  EXPECT_EQ(Get(m_agent, "1.3.6.1.2.1.7.7.1.8." + InetIndex("::1") + ".40002." + InetIndex("::1") +
+                             ".53.1"),
+            CAsnAny::Unsigned(kAsnGauge32, 777));
+  EXPECT_EQ(Get(m_agent, "1.3.6.1.2.1.25.4.2.1.2.4242"), CAsnAny::Text("sshd"));
+  EXPECT_EQ(Get(m_agent, "1.3.6.1.2.1.25.4.2.1.2.777"), CAsnAny::Text("resolvectl"));
+  EXPECT_FALSE(Get(m_agent, "1.3.6.1.2.1.25.4.2.1.2.1").has_value());
 }
 
 TEST_F(MibAgentTest, TcpConnectionAndListenerTablesHoldBothIpVersions) {
   const std::string loopback4 = InetIndex("127.0.0.1");
   const std::string loopback6 = InetIndex("::1");
-  const std::string mapped = InetIndex("::ffff:127.0.0.1");
   struct CRow {
     std::string index;
     int32_t state;
   };
-  // IPv4 rows (type 1) before IPv6 rows (type 2); no listeners.
+  // IPv4 rows (type 1) before IPv6 rows (type 2); no listeners. The mapped connection is
+  // an IPv4 one.
   const CRow connections[] = {
       {loopback4 + ".22." + loopback4 + ".40000", 5},
+      {loopback4 + ".22." + loopback4 + ".40001", 5},
       {loopback4 + ".40000." + loopback4 + ".22", 5},
       {loopback6 + ".40000." + loopback6 + ".22", 5},
-      {mapped + ".22." + mapped + ".40001", 5},
       {InetIndex("2001:db8::1") + ".443." + InetIndex("2001:db8:aaaa:bbbb:cccc:dddd:eeee:ff01") +
            ".50000",
        11},  // timeWait
@@ -509,40 +531,41 @@ TEST_F(MibAgentTest, UdpEndpointTableNumbersSocketsThatShareTheirAddresses) {
   }
 }
 
-TEST_F(MibAgentTest, InetCidrRouteTableHoldsTheUpRoutesOfBothVersions) {
-  // Two routes to 10.0.2.0/24 without a gateway share one index: the first stays; the one
-  // via 10.0.2.1 has an index of its own. A route not up and one whose mask is no prefix
-  // are left out, as is the IPv6 table's null entry; its reject routes (unreachable, or on
-  // lo) stay.
-  m_tree.Write("proc/net/route",
-               std::string(kRouteHeader) +
-                   "eth0\t00000000\t0202000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                   "eth0\t0002000A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-                   "eth0\t0002000A\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
-                   "eth0\t0002000A\t0102000A\t0003\t0\t0\t700\t00FFFFFF\t0\t0\t0\n"
-                   "eth0\t0000090A\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
-                   "eth0\t0000000A\t00000000\t0001\t0\t0\t0\t00FF00FF\t0\t0\t0\n");
+TEST_F(MibAgentTest, InetCidrRouteTableHoldsEveryRouteOfEveryTable) {
+  // Two default routes that differ by metric alone, one prefix on two interfaces and a route
+  // of the local table each have a row: the policy (routing table, metric, interface) tells
+  // them apart.
+  for (const CRouteInfo& route :
+       {FixtureRoute("0.0.0.0", 0, "10.0.2.2", 7, 100), FixtureRoute("0.0.0.0", 0, "10.0.2.2", 7, 50),
+        FixtureRoute("10.0.2.0", 24, "", 7, 100), FixtureRoute("10.0.2.0", 24, "", 1, 600),
+        FixtureRoute("127.0.0.1", 32, "", 1, 0, 255)}) {
+    m_tree.AddRoute(route);
+  }
   ASSERT_TRUE(m_agent.ExtensionInit(0));
   struct CRow {
-    std::string index;  // destination, prefix length, policy 0.0, next hop
+    std::string index;  // destination, prefix length, policy, next hop
     int32_t ifIndex;
     int32_t type;  // 3 local, 4 remote
     int32_t metric;
   };
-  const auto index = [](const char* destination, int prefixLength, const char* nextHop) {
-    return InetIndex(destination) + "." + std::to_string(prefixLength) + ".2.0.0." +
-           InetIndex(nextHop);
+  const auto index = [](const char* destination, int prefixLength, int table, uint32_t metric,
+                        int ifIndex, const char* nextHop) {
+    return InetIndex(destination) + "." + std::to_string(prefixLength) + ".3." +
+           std::to_string(table) + "." + std::to_string(metric) + "." + std::to_string(ifIndex) +
+           "." + InetIndex(nextHop);
   };
   const CRow expected[] = {
-      {index("0.0.0.0", 0, "10.0.2.2"), 2, 4, 100},
-      {index("10.0.2.0", 24, "0.0.0.0"), 2, 3, 100},
-      {index("10.0.2.0", 24, "10.0.2.1"), 2, 4, 700},
-      {index("::", 0, "fe80::1"), 2, 4, 1024},
-      {index("::1", 128, "::"), 1, 3, 0},
-      {index("2001:db8::", 64, "::"), 2, 3, 256},
-      {index("2001:db8:1::", 48, "fe80::2"), 2, 4, INT32_MAX},  // 0xffffffff
-      {index("2001:db8:2::", 48, "::"), 1, 3, 9},
-      {index("2001:db8:dead::", 48, "::"), 1, 3, 1024},
+      {index("0.0.0.0", 0, 254, 50, 2, "10.0.2.2"), 2, 4, 50},
+      {index("0.0.0.0", 0, 254, 100, 2, "10.0.2.2"), 2, 4, 100},
+      {index("10.0.2.0", 24, 254, 100, 2, "0.0.0.0"), 2, 3, 100},
+      {index("10.0.2.0", 24, 254, 600, 1, "0.0.0.0"), 1, 3, 600},
+      {index("127.0.0.1", 32, 255, 0, 1, "0.0.0.0"), 1, 3, 0},
+      {index("::", 0, 254, 1024, 2, "fe80::1"), 2, 4, 1024},
+      {index("::1", 128, 255, 0, 1, "::"), 1, 3, 0},
+      {index("2001:db8::", 64, 254, 256, 2, "::"), 2, 3, 256},
+      {index("2001:db8:1::", 48, 254, UINT32_MAX, 2, "fe80::2"), 2, 4, INT32_MAX},
+      {index("fe80::", 64, 254, 256, 1, "::"), 1, 3, 256},
+      {index("fe80::", 64, 254, 256, 2, "::"), 2, 3, 256},
   };
   const size_t rows = std::size(expected);
   // Columns 7 to 17, each over every row in the same order.
@@ -582,15 +605,15 @@ TEST_F(MibAgentTest, EmptyRouteTableYieldsTheFirstObjectAfterIt) {
 }
 
 TEST_F(MibAgentTest, RouteTableMapsDevicesToInterfaceNumbers) {
-  // default via 10.0.2.2 on eth0; 10.0.2.0/24 on eth0; 10.9.0.0/16 not up; a second route
-  // to 10.0.2.0 (another metric) that the table cannot index; a route on a missing device.
-  m_tree.Write("proc/net/route",
-               std::string(kRouteHeader) +
-                   "eth0\t00000000\t0202000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                   "eth0\t0002000A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-                   "eth0\t0002000A\t00000000\t0001\t0\t0\t600\t00FFFFFF\t0\t0\t0\n"
-                   "eth0\t0000090A\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
-                   "gone0\t0000A8C0\t00000000\t0001\t0\t0\t5\t00FFFFFF\t0\t0\t0\n");
+  // The main table's IPv4 routes: default via 10.0.2.2 on eth0; 10.0.2.0/24 on eth0; a
+  // second route to 10.0.2.0 (another metric) that the table cannot index; a route on a
+  // missing device; and a route of the local table, which is not the main table's.
+  for (const CRouteInfo& route :
+       {FixtureRoute("0.0.0.0", 0, "10.0.2.2", 7, 100), FixtureRoute("10.0.2.0", 24, "", 7, 100),
+        FixtureRoute("10.0.2.0", 24, "", 7, 600), FixtureRoute("192.168.0.0", 24, "", 99, 5),
+        FixtureRoute("10.9.0.0", 16, "", 7, 0, 255)}) {
+    m_tree.AddRoute(route);
+  }
   ASSERT_TRUE(m_agent.ExtensionInit(0));
   struct CCase {
     const char* name;
@@ -623,7 +646,8 @@ TEST_F(MibAgentTest, RouteTableMapsDevicesToInterfaceNumbers) {
 
 TEST(MibAgentSources, MalformedOrMissingFilesLeaveTheirObjectsOut) {
   CFixtureTree tree;
-  CMibAgent agent(tree.Root());
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   int32_t status = 0;
   int32_t index = 0;
   CVarBindList bindings{MakeRequestBinding(Oid("1.3.6.1.2.1.2.1.0"))};
@@ -663,22 +687,7 @@ TEST(MibAgentSources, MalformedOrMissingFilesLeaveTheirObjectsOut) {
   EXPECT_TRUE(Walk(agent, Oid("1.3.6.1.2.1.7.5"), Oid("1.3.6.1.2.1.7.5")).empty());
 }
 
-TEST(MibAgentSources, RouteParserSkipsLinesItCannotRead) {
-  const auto rows = ParseRouteTable(
-      std::string(kRouteHeader) +
-      "eth0\t0002000A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-      "eth0\t0002000A\t00000000\t0001\t0\t0\tmany\t00FFFFFF\t0\t0\t0\n"
-      "eth0\t0002000A\t00000000\n"
-      "averyveryverylongname\t0002000A\t00000000\t0001\t0\t0\t1\t00FFFFFF\t0\t0\t0\n"
-      "\n");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].interfaceName, "eth0");
-  EXPECT_EQ(rows[0].destination, Address("10.0.2.0"));
-  EXPECT_EQ(rows[0].mask, Address("255.255.255.0"));
-  EXPECT_EQ(rows[0].metric, 100u);
-}
-
-TEST(MibAgentSources, Ipv6ParsersSkipLinesTheyCannotRead) {
+TEST(MibAgentSources, Ipv6SocketParserSkipsLinesItCannotRead) {
   const std::string tcp6 =
       "   0: 00000000000000000000000001000000:9C40 00000000000000000000000001000000:0016 01\n"
       "   1: 0100007F:9C40 0100007F:0016 01\n"  // IPv4 width
@@ -696,24 +705,6 @@ TEST(MibAgentSources, Ipv6ParsersSkipLinesTheyCannotRead) {
   const auto sockets4 = ParseSocketTable(tcp6);
   ASSERT_EQ(sockets4.size(), 1u);
   EXPECT_EQ(sockets4[0].localAddress, CInetAddress::FromIpv4(Address("127.0.0.1")));
-
-  const std::string route =
-      "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
-      "00000000000000000000000000000000 00000000 00000003 00000000 80200001";
-  const auto routes = ParseRoute6Table(
-      route + "       lo\n" + route + "\n" +  // no device
-      route + " averyveryverylongname\n" +    // not a device name
-      "00000000000000000000000000000001 81 00000000000000000000000000000000 00 "
-      "00000000000000000000000000000000 00000000 00000003 00000000 80200001 lo\n"  // /129
-      "00000000000000000000000000000001 80 00000000000000000000000000000000 00 "
-      "00000000000000000000000000000000 0000000 00000003 00000000 80200001 lo\n"  // short metric
-      "00000000000000000000000000000001 80 0000000000000000000000000000000");     // cut
-  ASSERT_EQ(routes.size(), 1u);
-  EXPECT_EQ(routes[0].interfaceName, "lo");
-  EXPECT_EQ(routes[0].destination, loopback);
-  EXPECT_EQ(routes[0].prefixLength, 128);
-  EXPECT_TRUE(routes[0].nextHop.IsUnspecified());
-  EXPECT_EQ(routes[0].flags, 0x80200001u);
 }
 
 // A descriptor closed with the object.
@@ -780,35 +771,6 @@ TEST(MibAgentSources, ThisMachinesIpv6SocketsShowTheirAddressesInNetworkOrder) {
                   .has_value());
 }
 
-TEST(MibView, FindsAndFollowsNamesGivenInAnyOrder) {
-  // Of two objects with one name the first stays.
-  const CMibView view({{COid{1, 3}, CAsnAny::Integer(3)},
-                       {COid{1, 2, 9}, CAsnAny::Integer(29)},
-                       {COid{1, 2}, CAsnAny::Integer(2)},
-                       {COid{1, 3}, CAsnAny::Integer(33)}});
-  ASSERT_EQ(view.size(), 3u);
-  struct CCase {
-    COid name;
-    std::optional<int32_t> found;  // get
-    std::optional<int32_t> next;   // get-next
-  };
-  const CCase cases[] = {
-      {{1}, std::nullopt, 2}, {{1, 2}, 2, 29},           {{1, 2, 0}, std::nullopt, 29},
-      {{1, 2, 9}, 29, 3},     {{1, 3}, 3, std::nullopt}, {{1, 3, 0}, std::nullopt, std::nullopt},
-  };
-  for (const CCase& c : cases) {
-    SCOPED_TRACE(OidToText(c.name));
-    const auto found = view.find(c.name);
-    const auto next = view.upper_bound(c.name);
-    EXPECT_EQ(found == view.end() ? std::nullopt : std::optional(found->second.integer), c.found);
-    EXPECT_EQ(next == view.end() ? std::nullopt : std::optional(next->second.integer), c.next);
-    // A walk's guess of where it stands, right or wrong, never changes the answer.
-    for (size_t previous = 0; previous <= view.size(); ++previous) {
-      EXPECT_EQ(view.upper_bound(c.name, previous), next) << previous;
-    }
-  }
-}
-
 TEST(MibAgentSources, ThisMachinesStackReadsAndWalksToTheEnd) {
   CMibAgent agent;
   ASSERT_TRUE(agent.ExtensionInit(0));
@@ -842,19 +804,21 @@ TEST(MibAccess, LoadSetsTheAvailabilityFlag) {
   EXPECT_FALSE(g_bMibAvailable);
   EXPECT_EQ(ProcessMibAgent(), nullptr);
   EXPECT_EQ(failure.messageId, ids::kMibLoadFailed);
-  EXPECT_EQ(failure.detail, std::to_string(ENOENT));
+  // What could not be read and why, not a number alone.
+  EXPECT_EQ(failure.detail, (tree.Root() / "proc/net/snmp").string() + ": " + std::strerror(ENOENT));
 
   tree.WriteStandardMachine();
   EXPECT_TRUE(LoadMibLibrary(nullptr, tree.Root()));
   EXPECT_TRUE(g_bMibAvailable);
   ASSERT_NE(ProcessMibAgent(), nullptr);
-  EXPECT_EQ(Get(*ProcessMibAgent(), "1.3.6.1.2.1.2.1.0"), CAsnAny::Integer(2));
+  EXPECT_EQ(Get(*ProcessMibAgent(), "1.3.6.1.2.1.4.1.0"), CAsnAny::Integer(2));
 }
 
 TEST(MibAccess, TextsForThePages) {
   EXPECT_EQ(MibErrorLine(2, 1), "SNMP Error Status = 2 Index = 1");
   EXPECT_EQ(MibErrorLine(-5, 0), "SNMP Error Status = -5 Index = 0");
-  EXPECT_EQ(MibInitFailedText(), "Could not initialize inetmib1.dll");
+  EXPECT_EQ(MibReadFailedText({"rtnetlink RTM_GETLINK", EACCES}),
+            "Could not read rtnetlink RTM_GETLINK: Permission denied");
 }
 
 TEST(MibAccess, PortToServiceName) {

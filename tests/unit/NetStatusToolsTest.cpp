@@ -52,19 +52,17 @@ const char* const kUdp =
     "2001 2 0000000000000000 0\n"
     "  456: 00000000:0044 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 "
     "2002 2 0000000000000000 0\n";
-const char* const kRouteHeader =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-// A default route via 192.168.1.1 and the adapter's own network, both on eth0.
-const char* const kRoutes =
-    "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-    "eth0\t0001A8C0\t00000000\t0001\t0\t0\t5\t00FFFFFF\t0\t0\t0\n";
+// A default route via 192.168.1.1 and the adapter's own network, both on eth0 (kernel
+// index 7).
+const std::vector<CRouteInfo> kRoutes = {FixtureRoute("0.0.0.0", 0, "192.168.1.1", 7, 100),
+                                         FixtureRoute("192.168.1.0", 24, "", 7, 5)};
 
 // Loopback (kernel index 1) and an Ethernet adapter with kernel index 7: numbered 1 and 2.
-void WriteMachine(const CMibFixtureTree& tree, const std::string& routes = kRoutes) {
+void WriteMachine(CMibFixtureTree& tree, const std::vector<CRouteInfo>& routes = kRoutes) {
   tree.Write("proc/net/snmp", kSnmp);
   tree.Write("proc/net/tcp", std::string(kTcpHeader) + kTcpRows);
   tree.Write("proc/net/udp", kUdp);
-  tree.Write("proc/net/route", std::string(kRouteHeader) + routes);
+  for (const CRouteInfo& route : routes) tree.AddRoute(route);
   tree.AddInterface({"lo", 1, 772, "0x9", "unknown", "00:00:00:00:00:00",
                      {{"rx_bytes", "500"}, {"tx_bytes", "501"}, {"rx_packets", "5"},
                       {"tx_packets", "6"}}});
@@ -128,6 +126,7 @@ class CFaultyAgent final : public IMibAgent {
     }
     return m_agent.ExtensionQuery(type, bindings, status, index);
   }
+  CStackReadFailure LastFailure() const override { return m_agent.LastFailure(); }
   COid failPrefix;
   COid stuckName;
   CAsnAny stuckValue;
@@ -144,7 +143,7 @@ const std::string kTcpSection =
     "Resets Established \t\t4\r\n"
     "Current Sessions Established \t2\r\n"
     "Segments Received \t\t4000\r\n"
-    "Segments Sent \t\t\t1\r\n"  // 2^32 + 1 wraps as a Counter32
+    "Segments Sent \t\t\t4294967297\r\n"  // 2^32 + 1: the 64-bit count, not wrapped
     "Retransmitted Segments \t\t6\r\n"
     "\r\n";
 const std::string kUdpSection =
@@ -216,7 +215,8 @@ const std::string kInterfaceSection =
 TEST(NetStatsTool, PrintsTheChosenSectionsInFixedOrderByteForByte) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent agent(tree.Root());
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   const struct {
     uint32_t mask;
     std::string text;
@@ -240,7 +240,8 @@ TEST(NetStatsTool, PrintsTheChosenSectionsInFixedOrderByteForByte) {
 TEST(NetStatsTool, AFailingQueryPrintsTheErrorLineAndTheOtherSectionsStillRun) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent fixture(tree.Root());
+  const auto fixtureHolder = tree.Agent();
+  CMibAgent& fixture = *fixtureHolder;
   CFaultyAgent agent(fixture);
   agent.failPrefix = {1, 3, 6, 1, 2, 1, 5};  // icmp
   CRunOutput output = RunTool<CNetStatsTool>(agent, {kNetStatIcmp | kNetStatUdp});
@@ -255,14 +256,17 @@ TEST(NetStatsTool, AFailingQueryPrintsTheErrorLineAndTheOtherSectionsStillRun) {
 
 TEST(NetStatusTools, AStackThatCannotBeReadFailsEveryRunWithTheInitialisationMessage) {
   CMibFixtureTree tree;  // no proc/net/snmp
-  CMibAgent agent(tree.Root());
+  const std::string unreadable =
+      "Could not read " + (tree.Root() / "proc/net/snmp").string() + ": No such file or directory";
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   CResult result;
   EXPECT_EQ(RunTool<CNetStatsTool>(agent, {kNetStatAll}, &result).text, "");
-  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+  EXPECT_EQ(result.Text(), unreadable);
   EXPECT_TRUE(RunTool<CConnectionsTool>(agent, {}, &result).rows.empty());
-  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+  EXPECT_EQ(result.Text(), unreadable);
   RunTool<CRouteTableTool>(agent, {}, &result);
-  EXPECT_EQ(result.Text(), "Could not initialize inetmib1.dll");
+  EXPECT_EQ(result.Text(), unreadable);
 }
 
 using CRows = std::deque<std::vector<std::string>>;
@@ -274,7 +278,8 @@ CConnectionsTool::Settings Connections(uint32_t proto, bool ipv6 = false) {
 TEST(ConnectionsTool, ListsTcpThenUdpRowsWithNamesAsTheProtocolChoiceAsks) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent agent(tree.Root());
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   const std::string host = HostName();
   const std::string ssh = PortToServiceName(22, "tcp");
   const CRows tcp = {
@@ -320,7 +325,8 @@ class CStopAfterPolls final : public CRecordingListener {
 TEST(ConnectionsTool, RepeatedPollsStartWithATimeRowAndClearBetweenPollsWhenAsked) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent agent(tree.Root());
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   for (const bool clear : {false, true}) {
     CStopSignal stop;
     CStopAfterPolls listener(stop, 2);
@@ -348,7 +354,8 @@ TEST(ConnectionsTool, RepeatedPollsStartWithATimeRowAndClearBetweenPollsWhenAske
 TEST(ConnectionsTool, WalksEndWhenTheAgentRepeatsANameOrLeavesTheTable) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent fixture(tree.Root());
+  const auto fixtureHolder = tree.Agent();
+  CMibAgent& fixture = *fixtureHolder;
   CFaultyAgent agent(fixture);
   // Every get-next answers the same row name: the walk must not go on for ever.
   agent.stuckName = {1, 3, 6, 1, 2, 1, 6, 13, 1, 1, 127, 0, 0, 1, 22, 127, 0, 0, 1, 40000};
@@ -374,7 +381,8 @@ TEST(ConnectionsTool, StateNamesOutsideTheTableShowAsQuestionMark) {
 TEST(RouteTableTool, ListsInterfacesByIndexAndRoutesWithTheirAdaptersAddress) {
   CMibFixtureTree tree;
   WriteMachine(tree);
-  CMibAgent agent(tree.Root());
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   CResult result;
   const CRunOutput output = RunTool<CRouteTableTool>(agent, {}, &result);
   EXPECT_TRUE(result.IsOk());
@@ -395,8 +403,9 @@ TEST(RouteTableTool, ListsInterfacesByIndexAndRoutesWithTheirAdaptersAddress) {
 
 TEST(RouteTableTool, AnEmptyRouteTableEndsTheRunNormallyWithTheInterfacesOnly) {
   CMibFixtureTree tree;
-  WriteMachine(tree, "");
-  CMibAgent agent(tree.Root());
+  WriteMachine(tree, {});
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   CResult result;
   const CRunOutput output = RunTool<CRouteTableTool>(agent, {}, &result);
   EXPECT_TRUE(result.IsOk());
@@ -406,9 +415,11 @@ TEST(RouteTableTool, AnEmptyRouteTableEndsTheRunNormallyWithTheInterfacesOnly) {
 
 TEST(RouteTableTool, ALoopbackRouteShowsItsNextHopAndAStopEndsTheWalkAfterARow) {
   CMibFixtureTree tree;
-  WriteMachine(tree, "lo\t0000007F\t0100007F\t0003\t0\t0\t0\t000000FF\t0\t0\t0\n" +
-                         std::string(kRoutes));
-  CMibAgent agent(tree.Root());
+  std::vector<CRouteInfo> routes = kRoutes;
+  routes.insert(routes.begin(), FixtureRoute("127.0.0.0", 8, "127.0.0.1", 1, 0));
+  WriteMachine(tree, routes);
+  const auto agentHolder = tree.Agent();
+  CMibAgent& agent = *agentHolder;
   CRunOutput output = RunTool<CRouteTableTool>(agent, {});
   ASSERT_EQ(output.rows.size(), 3u);
   EXPECT_EQ(output.rows[1], (std::vector<std::string>{"127.0.0.0", "255.0.0.0", "127.0.0.1",

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/StringIds.h"
@@ -41,13 +42,16 @@ std::string LocalHostName() {
 }  // namespace
 
 bool LoadMibLibrary(CResult* failure, const std::filesystem::path& root) {
-  int error = 0;
-  std::string probe;
-  // The agent stands or falls with /proc/net/snmp; the other sources only fill tables.
-  const bool loaded = ReadFileCapped(root / "proc/net/snmp", 1, probe, error);
-  ProcessAgentSlot() = loaded ? std::make_unique<CMibAgent>(root) : nullptr;
+  auto agent = std::make_unique<CMibAgent>(root);
+  // The agent stands or falls with the protocol counters; the other parts only fill tables.
+  const bool loaded = agent->ExtensionInit(0);
+  if (!loaded && failure) {
+    const CStackReadFailure read = agent->LastFailure();
+    *failure = CResult::Failed(ids::kMibLoadFailed,
+                               read.source + ": " + std::strerror(read.error));
+  }
+  ProcessAgentSlot() = loaded ? std::move(agent) : nullptr;
   g_bMibAvailable = loaded;
-  if (!loaded && failure) *failure = CResult::Failed(ids::kMibLoadFailed, std::to_string(error));
   return loaded;
 }
 
@@ -58,7 +62,10 @@ std::string MibErrorLine(int32_t errorStatus, int32_t errorIndex) {
   return FormatMessageText(UiText("mib.errorLine"), args);
 }
 
-std::string MibInitFailedText() { return UiText("mib.initFailed"); }
+std::string MibReadFailedText(const CStackReadFailure& failure) {
+  const std::string args[] = {failure.source, std::strerror(failure.error)};
+  return FormatMessageText(UiText("mib.readFailed"), args);
+}
 
 std::string PortToServiceName(uint32_t port, const char* protocol) {
   if (port > UINT16_MAX) return std::to_string(port);

@@ -19,8 +19,9 @@ class IHostNames;
 // True once LoadMibLibrary found the stack readable; written only during start-up.
 extern std::atomic<bool> g_bMibAvailable;
 
-// Loads the process's agent over the system under `root` and sets g_bMibAvailable to the
-// outcome. On failure `failure` (when given) holds message 113 with the system error code.
+// Loads the process's agent over the stack of the caller (procfs under `root`/proc) and sets
+// g_bMibAvailable to the outcome. On failure `failure` (when given) holds message 113 with
+// what could not be read and the system's error.
 bool LoadMibLibrary(CResult* failure = nullptr, const std::filesystem::path& root = "/");
 
 // The agent LoadMibLibrary loaded; nullptr before, or when it failed.
@@ -28,8 +29,8 @@ IMibAgent* ProcessMibAgent();
 
 // "SNMP Error Status = %d Index = %d": a page's line for a query that returned false.
 std::string MibErrorLine(int32_t errorStatus, int32_t errorIndex);
-// The message box text for a failed ExtensionInit.
-std::string MibInitFailedText();
+// "Could not read <source>: <system error>": the text for a reading of the stack that failed.
+std::string MibReadFailedText(const CStackReadFailure& failure);
 
 // The pages' name buffers held 256 characters with the terminator.
 inline constexpr size_t kMibNameLimit = 255;

@@ -2,34 +2,28 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/if_arp.h>
+#include <linux/if.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
-#include <map>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <system_error>
 #include <tuple>
+#include <array>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "net/mib/MibProcFiles.h"
 
 namespace {
 
-// /proc/net/snmp and /proc/net/route are a few KiB; the socket tables grow with the number
-// of sockets (about 150 bytes each), so they get room for some 200000.
-constexpr size_t kSmallFileCap = 1024 * 1024;
-constexpr size_t kSocketTableCap = 32 * 1024 * 1024;
-constexpr size_t kSysfsValueCap = 4096;
-constexpr size_t kMaxInterfaces = 4096;
+constexpr size_t kSnmpFileCap = 1024 * 1024;
 
 COid Mib2(std::initializer_list<uint32_t> rest) {
   COid oid{1, 3, 6, 1, 2, 1};
@@ -37,351 +31,358 @@ COid Mib2(std::initializer_list<uint32_t> rest) {
   return oid;
 }
 
-// The bare four octets of the IPv4 tables' indexes.
-void AppendAddress(COid& oid, uint32_t address) {
-  uint8_t octets[4];
-  std::memcpy(octets, &address, 4);
-  oid.insert(oid.end(), std::begin(octets), std::end(octets));
-}
-
-using CMibObjects = std::vector<CMibView::value_type>;
-
-// A table row before it enters the view: its index and, in column order, each column's
-// number and value.
-template <size_t N>
-struct CTableRow {
-  COid index;
-  std::array<std::pair<uint32_t, CAsnAny>, N> columns;
-};
-
-// The positions of `rows` in index order. Stable, so that of rows with one index the
-// kernel's first comes first; positions rather than rows move while sorting.
-template <typename Row>
-std::vector<size_t> IndexOrder(const std::vector<Row>& rows) {
-  std::vector<size_t> order(rows.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto byIndex = [&](size_t a, size_t b) { return rows[a].index < rows[b].index; };
-  if (!std::is_sorted(order.begin(), order.end(), byIndex)) {
-    std::stable_sort(order.begin(), order.end(), byIndex);
-  }
-  return order;
-}
-
-// Adds the table of `entry` column by column, each column's rows in index order: the
-// view's own order, so that a table of thousands of rows goes in without a search. Of rows
-// with one index the first stays (the view drops later objects of the same name).
-template <size_t N>
-void AddTable(CMibObjects& objects, const COid& entry, std::vector<CTableRow<N>>& rows) {
-  const auto order = IndexOrder(rows);
-  for (size_t column = 0; column < N; ++column) {
-    for (const size_t position : order) {
-      CTableRow<N>& row = rows[position];
-      COid name;
-      name.reserve(entry.size() + 1 + row.index.size());
-      name.assign(entry.begin(), entry.end());
-      name.push_back(row.columns[column].first);
-      name.insert(name.end(), row.index.begin(), row.index.end());
-      objects.emplace_back(std::move(name), std::move(row.columns[column].second));
-    }
-  }
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(start, end - start + 1);
-}
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& value, int base = 10) {
-  if (base == 16 && text.starts_with("0x")) text.remove_prefix(2);
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
-// One value of a /sys file, trimmed; empty when unreadable.
-std::string ReadSysValue(const std::filesystem::path& path) {
-  std::string text;
-  int error = 0;
-  if (!ReadFileCapped(path, kSysfsValueCap, text, error)) return {};
-  return std::string(Trimmed(text));
-}
-
-struct CInterface {
-  std::string name;
-  int kernelIndex = 0;
-  uint32_t arpType = 0;
-  uint32_t flags = 0;
-  int32_t mtu = 0;
-  uint32_t speed = 0;  // bit/s
-  std::string operState;
-  std::vector<uint8_t> physAddress;
-  std::map<std::string, uint64_t, std::less<>> statistics;
-};
-
-constexpr uint32_t kArpEther = 1;
-constexpr uint32_t kArpLoopback = 772;
-constexpr uint32_t kIffUp = 0x1;
-constexpr uint32_t kRtfUp = 0x1;
-constexpr uint32_t kRtfGateway = 0x2;
-constexpr uint32_t kRtfReject = 0x200;
-
-// "aa:bb:cc:dd:ee:ff"; empty when all octets are zero (loopback and tunnels have none).
-std::vector<uint8_t> ParsePhysAddress(std::string_view text) {
-  std::vector<uint8_t> octets;
-  bool anySet = false;
-  while (!text.empty() && octets.size() < 32) {
-    uint8_t octet = 0;
-    if (!ParseNumber(text.substr(0, 2), octet, 16)) return {};
-    octets.push_back(octet);
-    anySet = anySet || octet != 0;
-    text.remove_prefix(std::min<size_t>(text.size(), 2));
-    if (text.empty()) break;
-    if (text.front() != ':') return {};
-    text.remove_prefix(1);
-  }
-  return anySet ? octets : std::vector<uint8_t>{};
-}
-
-std::vector<CInterface> ReadInterfaces(const std::filesystem::path& root) {
-  std::vector<CInterface> interfaces;
-  const auto folder = root / "sys/class/net";
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  for (;
-       !error && it != std::filesystem::directory_iterator() && interfaces.size() < kMaxInterfaces;
-       it.increment(error)) {
-    CInterface face;
-    face.name = it->path().filename().string();
-    if (face.name.empty() || face.name.size() > 15 || face.name.front() == '.') continue;
-    const auto dir = folder / face.name;
-    // Entries without an index are not interfaces (bonding_masters).
-    if (!ParseNumber(ReadSysValue(dir / "ifindex"), face.kernelIndex)) continue;
-    ParseNumber(ReadSysValue(dir / "type"), face.arpType);
-    ParseNumber(ReadSysValue(dir / "flags"), face.flags, 16);
-    ParseNumber(ReadSysValue(dir / "mtu"), face.mtu);
-    // Mbit/s; -1 or unreadable when the link does not know.
-    uint64_t megabits = 0;
-    if (ParseNumber(ReadSysValue(dir / "speed"), megabits)) {
-      face.speed = megabits > 4294 ? UINT32_MAX : static_cast<uint32_t>(megabits * 1000000);
-    }
-    face.operState = ReadSysValue(dir / "operstate");
-    if (face.arpType != kArpLoopback)
-      face.physAddress = ParsePhysAddress(ReadSysValue(dir / "address"));
-    for (const char* counter : {"rx_bytes", "rx_packets", "multicast", "rx_dropped", "rx_errors",
-                                "tx_bytes", "tx_packets", "tx_dropped", "tx_errors"}) {
-      uint64_t value = 0;
-      if (ParseNumber(ReadSysValue(dir / "statistics" / counter), value)) {
-        face.statistics.emplace(counter, value);
-      }
-    }
-    interfaces.push_back(std::move(face));
-  }
-  // MIB-II numbers interfaces 1..ifNumber; kernel indexes have gaps, so number them in
-  // kernel order.
-  std::sort(interfaces.begin(), interfaces.end(), [](const CInterface& a, const CInterface& b) {
-    return std::tie(a.kernelIndex, a.name) < std::tie(b.kernelIndex, b.name);
-  });
-  return interfaces;
-}
-
-int32_t IfType(uint32_t arpType) {
-  if (arpType == kArpEther) return 6;      // ethernetCsmacd
-  if (arpType == kArpLoopback) return 24;  // softwareLoopback
-  return 1;                                // other
-}
-
-int32_t OperStatus(const CInterface& face) {
-  if (face.operState == "up") return 1;
-  if (face.operState == "down") return 2;
-  if (face.operState == "testing") return 3;
-  if (face.operState == "dormant") return 5;
-  if (face.operState == "notpresent") return 6;
-  if (face.operState == "lowerlayerdown") return 7;
-  // Loopback and many virtual links say "unknown" while they carry traffic; sysfs flags
-  // lack IFF_RUNNING, so an administratively up one counts as up.
-  return face.flags & kIffUp ? 1 : 4;
-}
-
 uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value); }
 
-void AddInterfaces(CMibObjects& objects, const std::vector<CInterface>& interfaces) {
-  objects.emplace_back(Mib2({2, 1, 0}), CAsnAny::Integer(static_cast<int32_t>(interfaces.size())));
-  std::vector<CTableRow<19>> rows;
-  rows.reserve(interfaces.size());
-  for (size_t i = 0; i < interfaces.size(); ++i) {
-    const CInterface& face = interfaces[i];
-    const auto index = static_cast<uint32_t>(i + 1);
-    auto stat = [&](std::string_view name) {
-      const auto found = face.statistics.find(name);
-      return found == face.statistics.end() ? uint64_t{0} : found->second;
-    };
-    auto counter = [](uint64_t value) { return CAsnAny::Unsigned(kAsnCounter32, Low32(value)); };
-    const uint64_t multicast = stat("multicast");
-    const uint64_t received = stat("rx_packets");
-    auto& row = rows.emplace_back();
-    row.index = {index};
-    row.columns = {{
-        {1, CAsnAny::Integer(static_cast<int32_t>(index))},
-        {2, CAsnAny::Text(face.name)},
-        {3, CAsnAny::Integer(IfType(face.arpType))},
-        {4, CAsnAny::Integer(face.mtu)},
-        {5, CAsnAny::Unsigned(kAsnGauge32, face.speed)},
-        {6, CAsnAny::Octets(face.physAddress)},
-        {7, CAsnAny::Integer(face.flags & kIffUp ? 1 : 2)},
-        {8, CAsnAny::Integer(OperStatus(face))},
-        {10, counter(stat("rx_bytes"))},
-        {11, counter(received >= multicast ? received - multicast : 0)},
-        {12, counter(multicast)},
-        {13, counter(stat("rx_dropped"))},
-        {14, counter(stat("rx_errors"))},
-        {15, counter(0)},  // the kernel counts no unknown protocols per device
-        {16, counter(stat("tx_bytes"))},
-        {17, counter(stat("tx_packets"))},
-        {18, counter(0)},  // nor sent non-unicast packets
-        {19, counter(stat("tx_dropped"))},
-        {20, counter(stat("tx_errors"))},
-    }};
-  }
-  AddTable(objects, Mib2({2, 2, 1}), rows);
+// Index comparison as OID order: component by component, a shorter prefix first.
+bool IndexLess(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-// Adds group `group` objects 1.3.6.1.2.1.<group>.<n>.0 from /proc/net/snmp's counters, in
-// the order given.
-struct CScalar {
-  uint32_t n;
-  const char* name;
-  uint8_t type;
+}  // namespace
+
+// The parts of the stack one initialisation has read so far, and the nodes over them. A part
+// is read when a node first needs it; a part that cannot be read marks the query failed.
+struct CMibState {
+  explicit CMibState(IStackReader& stackReader);
+
+  const CSnmpCounters* Snmp();
+  const std::vector<CLinkInfo>* Links();
+  const std::vector<CRouteInfo>* Routes();
+  const std::vector<CSocketInfo>* Sockets(uint8_t protocol);
+  const CSocketOwners& Owners();
+  // ifIndex of the link with kernel index `kernelIndex`; 0 when it is not (or no longer) there.
+  uint32_t InterfaceNumber(int32_t kernelIndex);
+
+  IStackReader& reader;
+  bool failed = false;
+  CStackReadFailure failure;
+  std::vector<std::unique_ptr<CMibNode>> nodes;  // in prefix order
+
+ private:
+  template <typename T, typename TRead>
+  const T* Load(std::optional<T>& part, TRead read);
+
+  std::optional<CSnmpCounters> m_snmp;
+  std::optional<std::vector<CLinkInfo>> m_links;
+  std::optional<std::vector<CRouteInfo>> m_routes;
+  std::optional<std::vector<CSocketInfo>> m_tcp;
+  std::optional<std::vector<CSocketInfo>> m_udp;
+  std::optional<CSocketOwners> m_owners;
 };
 
-void AddScalars(CMibObjects& objects, const CSnmpCounters& counters, const char* groupName,
-                uint32_t group, std::initializer_list<CScalar> scalars) {
-  const auto found = counters.find(std::string_view(groupName));
-  for (const CScalar& scalar : scalars) {
-    uint64_t raw = 0;
-    if (found != counters.end()) {
-      const auto value = found->second.find(std::string_view(scalar.name));
-      if (value != found->second.end()) raw = value->second;
+template <typename T, typename TRead>
+const T* CMibState::Load(std::optional<T>& part, TRead read) {
+  if (part) return &*part;
+  T value{};
+  CStackReadFailure readFailure;
+  if (!read(value, readFailure)) {
+    failed = true;
+    failure = std::move(readFailure);
+    return nullptr;
+  }
+  part = std::move(value);
+  return &*part;
+}
+
+const CSnmpCounters* CMibState::Snmp() {
+  return Load(m_snmp, [&](CSnmpCounters& counters, CStackReadFailure& readFailure) {
+    std::string text;
+    if (!reader.ReadNetFile("snmp", kSnmpFileCap, text, readFailure)) return false;
+    counters = ParseSnmpCounters(text);
+    return true;
+  });
+}
+
+const std::vector<CLinkInfo>* CMibState::Links() {
+  return Load(m_links, [&](std::vector<CLinkInfo>& links, CStackReadFailure& readFailure) {
+    if (!reader.ReadLinks(links, readFailure)) return false;
+    // MIB-II numbers interfaces 1..ifNumber; kernel indexes have gaps, so number them in
+    // kernel order.
+    std::sort(links.begin(), links.end(),
+              [](const CLinkInfo& a, const CLinkInfo& b) { return a.index < b.index; });
+    return true;
+  });
+}
+
+const std::vector<CRouteInfo>* CMibState::Routes() {
+  return Load(m_routes, [&](std::vector<CRouteInfo>& routes, CStackReadFailure& readFailure) {
+    return reader.ReadRoutes(routes, readFailure);
+  });
+}
+
+const std::vector<CSocketInfo>* CMibState::Sockets(uint8_t protocol) {
+  return Load(protocol == IPPROTO_TCP ? m_tcp : m_udp,
+              [&](std::vector<CSocketInfo>& sockets, CStackReadFailure& readFailure) {
+                return reader.ReadSockets(protocol, sockets, readFailure);
+              });
+}
+
+const CSocketOwners& CMibState::Owners() {
+  if (!m_owners) m_owners = reader.ReadOwners();
+  return *m_owners;
+}
+
+uint32_t CMibState::InterfaceNumber(int32_t kernelIndex) {
+  const auto* links = Links();
+  if (links == nullptr) return 0;
+  const auto found = std::lower_bound(
+      links->begin(), links->end(), kernelIndex,
+      [](const CLinkInfo& link, int32_t index) { return link.index < index; });
+  if (found == links->end() || found->index != kernelIndex) return 0;
+  return static_cast<uint32_t>(found - links->begin() + 1);
+}
+
+namespace {
+
+// One object with instance 0, its value made from the state when asked; nullopt when the
+// part it comes from could not be read.
+class CScalarNode final : public CMibNode {
+ public:
+  using Reader = std::function<std::optional<CAsnAny>(CMibState&)>;
+  CScalarNode(CMibState& state, COid name, Reader read)
+      : m_state(state), m_name(std::move(name)), m_read(std::move(read)) {}
+
+  const COid& Prefix() const override { return m_name; }
+  bool Get(const COid& name, CAsnAny& value) const override {
+    if (name != m_name) return false;
+    return Read(value);
+  }
+  bool Next(const COid& name, COid& found, CAsnAny& value) const override {
+    if (name >= m_name) return false;
+    found = m_name;
+    return Read(value);
+  }
+
+ private:
+  bool Read(CAsnAny& value) const {
+    auto read = m_read(m_state);
+    if (!read) return false;
+    value = std::move(*read);
+    return true;
+  }
+  CMibState& m_state;
+  COid m_name;
+  Reader m_read;
+};
+
+// The rows of a table in index order; their cells are made when asked.
+class CTableRows {
+ public:
+  virtual ~CTableRows() = default;
+  virtual size_t Count() const = 0;
+  virtual void AppendIndex(size_t row, COid& name) const = 0;
+  virtual CAsnAny Value(size_t row, uint32_t column) const = 0;
+};
+
+// Rows of type `Row`, sorted by `less` (which must order them as their indexes do) with the
+// later of rows that share an index dropped.
+template <typename Row>
+class CRowsOf final : public CTableRows {
+ public:
+  using Index = std::function<void(const Row&, COid&)>;
+  using Cell = std::function<CAsnAny(const Row&, uint32_t)>;
+  CRowsOf(std::vector<Row> rows, Index index, Cell cell)
+      : m_rows(std::move(rows)), m_index(std::move(index)), m_cell(std::move(cell)) {}
+
+  template <typename TLess>
+  void Sort(TLess less) {
+    if (!std::is_sorted(m_rows.begin(), m_rows.end(), less)) {
+      std::stable_sort(m_rows.begin(), m_rows.end(), less);
     }
-    objects.emplace_back(Mib2({group, scalar.n, 0}),
-                         scalar.type == kAsnInteger
-                             ? CAsnAny::Integer(static_cast<int32_t>(Low32(raw)))
-                             : CAsnAny::Unsigned(scalar.type, Low32(raw)));
+    const auto same = [&](const Row& a, const Row& b) { return !less(a, b) && !less(b, a); };
+    m_rows.erase(std::unique(m_rows.begin(), m_rows.end(), same), m_rows.end());
   }
-}
+  std::vector<Row>& Rows() { return m_rows; }
 
-// Interface numbers by device name, as ifIndex numbers them.
-using CInterfaceNumbers = std::map<std::string, int32_t, std::less<>>;
+  size_t Count() const override { return m_rows.size(); }
+  void AppendIndex(size_t row, COid& name) const override { m_index(m_rows[row], name); }
+  CAsnAny Value(size_t row, uint32_t column) const override { return m_cell(m_rows[row], column); }
 
-CInterfaceNumbers NumberInterfaces(const std::vector<CInterface>& interfaces) {
-  CInterfaceNumbers numbers;
-  for (size_t i = 0; i < interfaces.size(); ++i) {
-    numbers.emplace(interfaces[i].name, static_cast<int32_t>(i + 1));
-  }
-  return numbers;
-}
-
-// 0 for a device that is not (or no longer) among the interfaces.
-int32_t InterfaceNumber(const CInterfaceNumbers& numbers, std::string_view name) {
-  const auto found = numbers.find(name);
-  return found == numbers.end() ? 0 : found->second;
-}
-
-void AddRoutes(CMibObjects& objects, const std::vector<CRouteRow>& routes,
-               const CInterfaceNumbers& numbers) {
-  std::vector<CTableRow<12>> rows;
-  rows.reserve(routes.size());
-  for (const CRouteRow& route : routes) {
-    if (!(route.flags & kRtfUp)) continue;
-    // ipRouteTable is indexed by destination alone: of several routes to one destination
-    // the first in the kernel's list (its preferred one) stands.
-    auto& row = rows.emplace_back();
-    AppendAddress(row.index, route.destination);
-    row.columns = {{
-        {1, CAsnAny::IpAddress(route.destination)},
-        {2, CAsnAny::Integer(InterfaceNumber(numbers, route.interfaceName))},
-        {3, CAsnAny::Integer(static_cast<int32_t>(route.metric))},
-        {4, CAsnAny::Integer(-1)},
-        {5, CAsnAny::Integer(-1)},
-        {6, CAsnAny::Integer(-1)},
-        {7, CAsnAny::IpAddress(route.gateway)},
-        {8, CAsnAny::Integer(route.flags & kRtfGateway ? 4 : 3)},  // indirect : direct
-        {9, CAsnAny::Integer(2)},                                  // local
-        {10, CAsnAny::Integer(0)},
-        {11, CAsnAny::IpAddress(route.mask)},
-        {12, CAsnAny::Integer(-1)},
-    }};
-  }
-  AddTable(objects, Mib2({4, 21, 1}), rows);
-}
-
-// A route of either IP version as inetCidrRouteTable holds it.
-struct CCidrRoute {
-  CInetAddress destination;
-  uint32_t prefixLength = 0;
-  CInetAddress nextHop;  // unspecified for a route without a gateway
-  int32_t ifIndex = 0;
-  uint32_t metric = 0;
+ private:
+  std::vector<Row> m_rows;
+  Index m_index;
+  Cell m_cell;
 };
 
-// The prefix length of a contiguous mask (network order); nullopt for any other.
-std::optional<uint32_t> MaskPrefixLength(uint32_t mask) {
-  const uint32_t hostBits = ~ntohl(mask);
-  if ((hostBits & (hostBits + 1)) != 0) return std::nullopt;
-  return static_cast<uint32_t>(std::popcount(~hostBits));
+// A table under `entry` with the given columns (ascending), built from the state on first
+// use. A walk that goes on from its last answer takes the next cell without a search.
+class CTableNode final : public CMibNode {
+ public:
+  using Builder = std::function<std::unique_ptr<CTableRows>(CMibState&)>;
+  CTableNode(CMibState& state, COid entry, std::vector<uint32_t> columns, Builder build)
+      : m_state(state), m_entry(std::move(entry)), m_columns(std::move(columns)),
+        m_build(std::move(build)) {}
+
+  const COid& Prefix() const override { return m_entry; }
+
+  bool Get(const COid& name, CAsnAny& value) const override {
+    const CTableRows* rows = Rows();
+    if (rows == nullptr || name.size() <= m_entry.size() + 1) return false;
+    const uint32_t column = name[m_entry.size()];
+    if (!std::binary_search(m_columns.begin(), m_columns.end(), column)) return false;
+    const std::span<const uint32_t> index(name.begin() + static_cast<std::ptrdiff_t>(m_entry.size() + 1),
+                                          name.end());
+    const size_t row = FirstRowNotBefore(*rows, index);
+    if (row == rows->Count()) return false;
+    COid& scratch = Scratch();
+    rows->AppendIndex(row, scratch);
+    if (!std::equal(scratch.begin(), scratch.end(), index.begin(), index.end())) return false;
+    value = rows->Value(row, column);
+    return true;
+  }
+
+  bool Next(const COid& name, COid& found, CAsnAny& value) const override {
+    const CTableRows* rows = Rows();
+    if (rows == nullptr || rows->Count() == 0) return false;
+    size_t columnAt = 0;
+    size_t row = 0;
+    if (m_lastRow && name == m_lastName) {
+      columnAt = m_lastColumnAt;
+      row = *m_lastRow + 1;
+    } else if (name.size() > m_entry.size() && OidStartsWith(name, m_entry)) {
+      const uint32_t column = name[m_entry.size()];
+      columnAt = static_cast<size_t>(
+          std::lower_bound(m_columns.begin(), m_columns.end(), column) - m_columns.begin());
+      if (columnAt < m_columns.size() && m_columns[columnAt] == column) {
+        const std::span<const uint32_t> index(
+            name.begin() + static_cast<std::ptrdiff_t>(m_entry.size() + 1), name.end());
+        row = FirstRowAfter(*rows, index);
+      }
+    }
+    if (row == rows->Count()) {
+      ++columnAt;
+      row = 0;
+    }
+    if (columnAt >= m_columns.size()) return false;
+    found.assign(m_entry.begin(), m_entry.end());
+    found.push_back(m_columns[columnAt]);
+    rows->AppendIndex(row, found);
+    value = rows->Value(row, m_columns[columnAt]);
+    m_lastName = found;
+    m_lastColumnAt = columnAt;
+    m_lastRow = row;
+    return true;
+  }
+
+ private:
+  const CTableRows* Rows() const {
+    if (!m_built) {
+      m_rows = m_build(m_state);
+      m_built = m_rows != nullptr;
+    }
+    return m_rows.get();
+  }
+
+  COid& Scratch() const {
+    m_scratch.clear();
+    return m_scratch;
+  }
+
+  // The first row whose index is not before (or, for FirstRowAfter, is after) `index`.
+  size_t FirstRowNotBefore(const CTableRows& rows, std::span<const uint32_t> index) const {
+    return Partition(rows, [&](std::span<const uint32_t> row) { return IndexLess(row, index); });
+  }
+  size_t FirstRowAfter(const CTableRows& rows, std::span<const uint32_t> index) const {
+    return Partition(rows, [&](std::span<const uint32_t> row) { return !IndexLess(index, row); });
+  }
+  template <typename TBefore>
+  size_t Partition(const CTableRows& rows, TBefore before) const {
+    size_t low = 0;
+    size_t high = rows.Count();
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      COid& scratch = Scratch();
+      rows.AppendIndex(middle, scratch);
+      if (before(scratch)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
+  CMibState& m_state;
+  COid m_entry;
+  std::vector<uint32_t> m_columns;
+  Builder m_build;
+  mutable bool m_built = false;
+  mutable std::unique_ptr<CTableRows> m_rows;
+  mutable COid m_scratch;
+  mutable COid m_lastName;
+  mutable size_t m_lastColumnAt = 0;
+  mutable std::optional<size_t> m_lastRow;
+};
+
+}  // namespace
+
+namespace {
+
+// The bare four octets of the IPv4 tables' indexes.
+void AppendAddress(COid& oid, const CInetAddress& address) {
+  for (const uint8_t octet : address.Bytes()) oid.push_back(octet);
 }
 
-std::vector<CCidrRoute> CidrRoutes(const std::vector<CRouteRow>& routes,
-                                   const std::vector<CRoute6Row>& routes6,
-                                   const CInterfaceNumbers& numbers) {
-  std::vector<CCidrRoute> cidr;
-  for (const CRouteRow& route : routes) {
-    const auto prefixLength = MaskPrefixLength(route.mask);
-    if (!(route.flags & kRtfUp) || !prefixLength) continue;
-    cidr.push_back({CInetAddress::FromIpv4(route.destination), *prefixLength,
-                    CInetAddress::FromIpv4(route.gateway),
-                    InterfaceNumber(numbers, route.interfaceName), route.metric});
+void AppendEndpoint(COid& oid, const CInetAddress& address, uint16_t port, bool typed) {
+  if (typed) {
+    AppendInetAddress(oid, address);
+  } else {
+    AppendAddress(oid, address);
   }
-  for (const CRoute6Row& route : routes6) {
-    // The kernel shows a route on lo, or an "unreachable" one, as a reject route, not up; only
-    // the null entry that ends each table (::/0, metric 0xffffffff) is no route at all.
-    const bool nullEntry = (route.flags & kRtfReject) && route.prefixLength == 0 &&
-                           route.metric == UINT32_MAX;
-    if (nullEntry || !(route.flags & (kRtfUp | kRtfReject))) continue;
-    cidr.push_back({route.destination, route.prefixLength, route.nextHop,
-                    InterfaceNumber(numbers, route.interfaceName), route.metric});
-  }
-  return cidr;
+  oid.push_back(port);
 }
 
-void AddCidrRoutes(CMibObjects& objects, const std::vector<CCidrRoute>& routes) {
-  std::vector<CTableRow<11>> rows;
-  rows.reserve(routes.size());
-  for (const CCidrRoute& route : routes) {
-    // Destination, prefix length, policy (the null OID 0.0, as an OID index: its length
-    // first) and next hop.
-    auto& row = rows.emplace_back();
-    AppendInetAddress(row.index, route.destination);
-    row.index.insert(row.index.end(), {route.prefixLength, 2, 0, 0});
-    AppendInetAddress(row.index, route.nextHop);
-    const int32_t metric = static_cast<int32_t>(std::min<uint32_t>(route.metric, INT32_MAX));
-    row.columns = {{
-        {7, CAsnAny::Integer(route.ifIndex)},
-        {8, CAsnAny::Integer(route.nextHop.IsUnspecified() ? 3 : 4)},  // local : remote
-        {9, CAsnAny::Integer(2)},                                      // local
-        {10, CAsnAny::Unsigned(kAsnGauge32, 0)},
-        {11, CAsnAny::Unsigned(kAsnGauge32, 0)},
-        {12, CAsnAny::Integer(metric)},
-        {13, CAsnAny::Integer(-1)},
-        {14, CAsnAny::Integer(-1)},
-        {15, CAsnAny::Integer(-1)},
-        {16, CAsnAny::Integer(-1)},
-        {17, CAsnAny::Integer(1)},  // active
-    }};
-  }
-  AddTable(objects, Mib2({4, 24, 7, 1}), rows);
+constexpr uint8_t kV4MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+
+bool IsV4Mapped(const CInetAddress& address) {
+  return address.type == kInetAddressIpv6 &&
+         std::equal(std::begin(kV4MappedPrefix), std::end(kV4MappedPrefix), address.octets.begin());
+}
+
+// The IPv4 address inside a mapped one; 0.0.0.0 for ::.
+CInetAddress AsIpv4(const CInetAddress& address) {
+  if (address.type == kInetAddressIpv4) return address;
+  CInetAddress ipv4;
+  if (IsV4Mapped(address)) std::copy_n(address.octets.begin() + 12, 4, ipv4.octets.begin());
+  return ipv4;
+}
+
+// An IPv6 socket that talks IPv4 only: its address is mapped (a client of a dual-stack
+// listener, or a socket bound to one).
+bool IsIpv4Only(const CSocketInfo& socket) {
+  return socket.local.type == kInetAddressIpv4 || IsV4Mapped(socket.local);
+}
+
+// A socket on :: that also takes IPv4 peers: a dual-stack listener or unbound UDP socket.
+bool IsDualStack(const CSocketInfo& socket) {
+  return socket.local.type == kInetAddressIpv6 && socket.local.IsUnspecified() &&
+         !socket.v6Only && (socket.remote.IsUnspecified() || IsV4Mapped(socket.remote));
+}
+
+// A row of a socket table: a socket, and whether it is shown with its IPv4 addresses.
+struct CSocketRowRef {
+  const CSocketInfo* socket;
+  bool ipv4;
+  CInetAddress Local() const { return ipv4 ? AsIpv4(socket->local) : socket->local; }
+  CInetAddress Remote() const { return ipv4 ? AsIpv4(socket->remote) : socket->remote; }
+};
+
+bool EndpointsLess(const CSocketRowRef& a, const CSocketRowRef& b) {
+  const CInetAddress aLocal = a.Local();
+  const CInetAddress bLocal = b.Local();
+  const CInetAddress aRemote = a.Remote();
+  const CInetAddress bRemote = b.Remote();
+  return std::tie(aLocal.type, aLocal.octets, a.socket->localPort, aRemote.type, aRemote.octets,
+                  a.socket->remotePort) < std::tie(bLocal.type, bLocal.octets, b.socket->localPort,
+                                                   bRemote.type, bRemote.octets,
+                                                   b.socket->remotePort);
+}
+
+bool LocalLess(const CSocketRowRef& a, const CSocketRowRef& b) {
+  const CInetAddress aLocal = a.Local();
+  const CInetAddress bLocal = b.Local();
+  return std::tie(aLocal.type, aLocal.octets, a.socket->localPort) <
+         std::tie(bLocal.type, bLocal.octets, b.socket->localPort);
 }
 
 // Kernel TCP states (include/net/tcp_states.h) as tcpConnState values.
@@ -391,103 +392,524 @@ int32_t TcpConnState(uint8_t kernelState) {
   return kernelState < std::size(kStates) && kernelState > 0 ? kStates[kernelState] : 1;
 }
 
-void AppendIpv4Endpoint(COid& index, const CInetAddress& address, uint16_t port) {
-  AppendAddress(index, address.Ipv4());
-  index.push_back(port);
+// The owning process of a socket row (0 when unknown); the owners are looked up on first use.
+CAsnAny ProcessOf(CMibState& state, const CSocketInfo& socket) {
+  const auto& owners = state.Owners();
+  const auto found = owners.find(socket.inode);
+  return CAsnAny::Unsigned(kAsnGauge32, found == owners.end() ? 0 : found->second.pid);
 }
 
-void AppendInetEndpoint(COid& index, const CInetAddress& address, uint16_t port) {
-  AppendInetAddress(index, address);
-  index.push_back(port);
-}
-
-void AddTcpConnections(CMibObjects& objects, const std::vector<CSocketRow>& sockets) {
-  std::vector<CTableRow<5>> rows;
+// The sockets of `protocol` as rows: IPv4 ones and those that take IPv4 peers shown with
+// their IPv4 addresses when `ipv4Rows`, else every socket by its own addresses (a mapped one
+// as IPv4); `keep` chooses.
+template <typename TKeep>
+std::vector<CSocketRowRef> SocketRows(const std::vector<CSocketInfo>& sockets, bool ipv4Rows,
+                                      TKeep keep) {
+  std::vector<CSocketRowRef> rows;
   rows.reserve(sockets.size());
-  for (const CSocketRow& socket : sockets) {
-    // SO_REUSEPORT listeners share one index: the first stays.
-    auto& row = rows.emplace_back();
-    AppendIpv4Endpoint(row.index, socket.localAddress, socket.localPort);
-    AppendIpv4Endpoint(row.index, socket.remoteAddress, socket.remotePort);
-    row.columns = {{
-        {1, CAsnAny::Integer(TcpConnState(socket.state))},
-        {2, CAsnAny::IpAddress(socket.localAddress.Ipv4())},
-        {3, CAsnAny::Integer(socket.localPort)},
-        {4, CAsnAny::IpAddress(socket.remoteAddress.Ipv4())},
-        {5, CAsnAny::Integer(socket.remotePort)},
-    }};
-  }
-  AddTable(objects, Mib2({6, 13, 1}), rows);
-}
-
-// tcpConnectionTable and tcpListenerTable: the sockets of both IP versions, listeners apart.
-void AddTcpEndpoints(CMibObjects& objects, const std::vector<CSocketRow>& sockets) {
-  std::vector<CTableRow<2>> connections;
-  connections.reserve(sockets.size());
-  std::vector<CTableRow<1>> listeners;
-  for (const CSocketRow& socket : sockets) {
-    if (socket.state == kTcpListen) {
-      auto& row = listeners.emplace_back();
-      AppendInetEndpoint(row.index, socket.localAddress, socket.localPort);
-      row.columns = {{{4, CAsnAny::Unsigned(kAsnGauge32, 0)}}};
-      continue;
+  for (const CSocketInfo& socket : sockets) {
+    if (!keep(socket)) continue;
+    if (ipv4Rows) {
+      if (IsIpv4Only(socket) || IsDualStack(socket)) rows.push_back({&socket, true});
+    } else {
+      rows.push_back({&socket, IsIpv4Only(socket)});
     }
-    auto& row = connections.emplace_back();
-    AppendInetEndpoint(row.index, socket.localAddress, socket.localPort);
-    AppendInetEndpoint(row.index, socket.remoteAddress, socket.remotePort);
-    row.columns = {{
-        {7, CAsnAny::Integer(TcpConnState(socket.state))},
-        {8, CAsnAny::Unsigned(kAsnGauge32, 0)},
-    }};
   }
-  AddTable(objects, Mib2({6, 19, 1}), connections);
-  AddTable(objects, Mib2({6, 20, 1}), listeners);
+  return rows;
 }
 
-void AddUdpListeners(CMibObjects& objects, const std::vector<CSocketRow>& sockets) {
-  std::vector<CTableRow<2>> rows;
-  rows.reserve(sockets.size());
-  for (const CSocketRow& socket : sockets) {
-    auto& row = rows.emplace_back();
-    AppendIpv4Endpoint(row.index, socket.localAddress, socket.localPort);
-    row.columns = {{
-        {1, CAsnAny::IpAddress(socket.localAddress.Ipv4())},
-        {2, CAsnAny::Integer(socket.localPort)},
-    }};
-  }
-  AddTable(objects, Mib2({7, 5, 1}), rows);
+using CSocketRows = CRowsOf<CSocketRowRef>;
+
+std::unique_ptr<CTableRows> TcpConnTable(CMibState& state) {
+  const auto* sockets = state.Sockets(IPPROTO_TCP);
+  if (sockets == nullptr) return nullptr;
+  auto rows = std::make_unique<CSocketRows>(
+      SocketRows(*sockets, true, [](const CSocketInfo&) { return true; }),
+      [](const CSocketRowRef& row, COid& index) {
+        AppendEndpoint(index, row.Local(), row.socket->localPort, false);
+        AppendEndpoint(index, row.Remote(), row.socket->remotePort, false);
+      },
+      [](const CSocketRowRef& row, uint32_t column) {
+        switch (column) {
+          case 1:
+            return CAsnAny::Integer(TcpConnState(row.socket->state));
+          case 2:
+            return CAsnAny::IpAddress(row.Local().Ipv4());
+          case 3:
+            return CAsnAny::Integer(row.socket->localPort);
+          case 4:
+            return CAsnAny::IpAddress(row.Remote().Ipv4());
+          default:
+            return CAsnAny::Integer(row.socket->remotePort);
+        }
+      });
+  rows->Sort(EndpointsLess);
+  return rows;
 }
 
-void AddUdpEndpoints(CMibObjects& objects, const std::vector<CSocketRow>& sockets) {
-  std::vector<CTableRow<1>> rows;
-  rows.reserve(sockets.size());
-  for (const CSocketRow& socket : sockets) {
-    auto& row = rows.emplace_back();
-    AppendInetEndpoint(row.index, socket.localAddress, socket.localPort);
-    AppendInetEndpoint(row.index, socket.remoteAddress, socket.remotePort);
-    row.columns = {{{8, CAsnAny::Unsigned(kAsnGauge32, 0)}}};
-  }
-  // Sockets that share addresses and ports (SO_REUSEPORT) are told apart by a last index
-  // component, numbered from 1 in the kernel's order.
-  const auto order = IndexOrder(rows);
-  std::vector<uint32_t> instances(rows.size(), 1);
-  for (size_t i = 1; i < order.size(); ++i) {
-    const size_t previous = order[i - 1];
-    const size_t current = order[i];
-    if (rows[current].index == rows[previous].index) instances[current] = instances[previous] + 1;
-  }
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].index.push_back(instances[i]);
-  AddTable(objects, Mib2({7, 7, 1}), rows);
+std::unique_ptr<CTableRows> TcpConnectionTable(CMibState& state) {
+  const auto* sockets = state.Sockets(IPPROTO_TCP);
+  if (sockets == nullptr) return nullptr;
+  auto rows = std::make_unique<CSocketRows>(
+      SocketRows(*sockets, false,
+                 [](const CSocketInfo& socket) { return socket.state != kTcpListen; }),
+      [](const CSocketRowRef& row, COid& index) {
+        AppendEndpoint(index, row.Local(), row.socket->localPort, true);
+        AppendEndpoint(index, row.Remote(), row.socket->remotePort, true);
+      },
+      [&state](const CSocketRowRef& row, uint32_t column) {
+        if (column == 7) return CAsnAny::Integer(TcpConnState(row.socket->state));
+        return ProcessOf(state, *row.socket);
+      });
+  rows->Sort(EndpointsLess);
+  return rows;
 }
 
-std::string ReadOptional(const std::filesystem::path& path, size_t cap) {
-  std::string text;
-  int error = 0;
-  ReadFileCapped(path, cap, text, error);
-  return text;
+std::unique_ptr<CTableRows> TcpListenerTable(CMibState& state) {
+  const auto* sockets = state.Sockets(IPPROTO_TCP);
+  if (sockets == nullptr) return nullptr;
+  auto rows = std::make_unique<CSocketRows>(
+      SocketRows(*sockets, false,
+                 [](const CSocketInfo& socket) { return socket.state == kTcpListen; }),
+      [](const CSocketRowRef& row, COid& index) {
+        AppendEndpoint(index, row.Local(), row.socket->localPort, true);
+      },
+      [&state](const CSocketRowRef& row, uint32_t) { return ProcessOf(state, *row.socket); });
+  rows->Sort(LocalLess);
+  return rows;
+}
+
+std::unique_ptr<CTableRows> UdpTable(CMibState& state) {
+  const auto* sockets = state.Sockets(IPPROTO_UDP);
+  if (sockets == nullptr) return nullptr;
+  auto rows = std::make_unique<CSocketRows>(
+      SocketRows(*sockets, true, [](const CSocketInfo&) { return true; }),
+      [](const CSocketRowRef& row, COid& index) {
+        AppendEndpoint(index, row.Local(), row.socket->localPort, false);
+      },
+      [](const CSocketRowRef& row, uint32_t column) {
+        if (column == 1) return CAsnAny::IpAddress(row.Local().Ipv4());
+        return CAsnAny::Integer(row.socket->localPort);
+      });
+  rows->Sort(LocalLess);
+  return rows;
+}
+
+// udpEndpointTable: sockets that share addresses and ports (SO_REUSEPORT) are told apart by
+// a last index component, numbered from 1 in the kernel's order.
+struct CUdpEndpointRow {
+  CSocketRowRef socket;
+  uint32_t instance = 1;
+};
+
+std::unique_ptr<CTableRows> UdpEndpointTable(CMibState& state) {
+  const auto* sockets = state.Sockets(IPPROTO_UDP);
+  if (sockets == nullptr) return nullptr;
+  std::vector<CUdpEndpointRow> endpoints;
+  for (const CSocketRowRef& row :
+       SocketRows(*sockets, false, [](const CSocketInfo&) { return true; })) {
+    endpoints.push_back({row});
+  }
+  std::stable_sort(endpoints.begin(), endpoints.end(),
+                   [](const CUdpEndpointRow& a, const CUdpEndpointRow& b) {
+                     return EndpointsLess(a.socket, b.socket);
+                   });
+  for (size_t i = 1; i < endpoints.size(); ++i) {
+    if (!EndpointsLess(endpoints[i - 1].socket, endpoints[i].socket)) {
+      endpoints[i].instance = endpoints[i - 1].instance + 1;
+    }
+  }
+  return std::make_unique<CRowsOf<CUdpEndpointRow>>(
+      std::move(endpoints),
+      [](const CUdpEndpointRow& row, COid& index) {
+        AppendEndpoint(index, row.socket.Local(), row.socket.socket->localPort, true);
+        AppendEndpoint(index, row.socket.Remote(), row.socket.socket->remotePort, true);
+        index.push_back(row.instance);
+      },
+      [&state](const CUdpEndpointRow& row, uint32_t) {
+        return ProcessOf(state, *row.socket.socket);
+      });
+}
+
+// The programs that own sockets, by process id (hrSWRunIndex, hrSWRunName).
+std::unique_ptr<CTableRows> RunningPrograms(CMibState& state) {
+  std::vector<std::pair<uint32_t, std::string>> programs;
+  for (const auto& [inode, owner] : state.Owners()) programs.emplace_back(owner.pid, owner.program);
+  auto rows = std::make_unique<CRowsOf<std::pair<uint32_t, std::string>>>(
+      std::move(programs),
+      [](const std::pair<uint32_t, std::string>& row, COid& index) { index.push_back(row.first); },
+      [](const std::pair<uint32_t, std::string>& row, uint32_t column) {
+        if (column == 1) return CAsnAny::Integer(static_cast<int32_t>(row.first));
+        return CAsnAny::Text(row.second);
+      });
+  rows->Sort([](const auto& a, const auto& b) { return a.first < b.first; });
+  return rows;
+}
+
+int32_t IfType(uint16_t linkType) {
+  if (linkType == ARPHRD_ETHER) return 6;        // ethernetCsmacd
+  if (linkType == ARPHRD_LOOPBACK) return 24;    // softwareLoopback
+  if (linkType == ARPHRD_NONE) return 53;        // propVirtual: tun and other L3 devices
+  if (linkType == ARPHRD_TUNNEL || linkType == ARPHRD_TUNNEL6 || linkType == ARPHRD_SIT) {
+    return 131;                                  // tunnel
+  }
+  return 1;                                      // other
+}
+
+int32_t OperStatus(const CLinkInfo& link) {
+  switch (link.operState) {
+    case IF_OPER_UP:
+      return 1;
+    case IF_OPER_DOWN:
+      return 2;
+    case IF_OPER_TESTING:
+      return 3;
+    case IF_OPER_DORMANT:
+      return 5;
+    case IF_OPER_NOTPRESENT:
+      return 6;
+    case IF_OPER_LOWERLAYERDOWN:
+      return 7;
+    default:
+      // Loopback and many virtual links say "unknown" while they carry traffic.
+      return link.flags & IFF_UP ? 1 : 4;
+  }
+}
+
+// The rows of ifTable and ifXTable: the links in kernel order, numbered from 1.
+struct CLinkRow {
+  const CLinkInfo* link;
+  uint32_t number;
+};
+
+std::vector<CLinkRow> LinkRows(const std::vector<CLinkInfo>& links) {
+  std::vector<CLinkRow> rows;
+  for (size_t i = 0; i < links.size(); ++i) {
+    rows.push_back({&links[i], static_cast<uint32_t>(i + 1)});
+  }
+  return rows;
+}
+
+void AppendLinkNumber(const CLinkRow& row, COid& index) { index.push_back(row.number); }
+
+std::unique_ptr<CTableRows> IfTable(CMibState& state) {
+  const auto* links = state.Links();
+  if (links == nullptr) return nullptr;
+  return std::make_unique<CRowsOf<CLinkRow>>(
+      LinkRows(*links), AppendLinkNumber, [](const CLinkRow& row, uint32_t column) {
+        const CLinkInfo& link = *row.link;
+        const CLinkCounters& counts = link.counters;
+        const auto counter = [](uint64_t value) {
+          return CAsnAny::Unsigned(kAsnCounter32, Low32(value));
+        };
+        switch (column) {
+          case 1:
+            return CAsnAny::Integer(static_cast<int32_t>(row.number));
+          case 2:
+            return CAsnAny::Text(link.name);
+          case 3:
+            return CAsnAny::Integer(IfType(link.type));
+          case 4:
+            return CAsnAny::Integer(static_cast<int32_t>(std::min<uint32_t>(link.mtu, INT32_MAX)));
+          case 5:
+            return CAsnAny::Unsigned(kAsnGauge32, 0);  // the kernel's links do not say
+          case 6:
+            return CAsnAny::Octets(link.address);
+          case 7:
+            return CAsnAny::Integer(link.flags & IFF_UP ? 1 : 2);
+          case 8:
+            return CAsnAny::Integer(OperStatus(link));
+          case 10:
+            return counter(counts.rxBytes);
+          case 11:
+            return counter(counts.rxPackets - std::min(counts.rxPackets, counts.multicast));
+          case 12:
+            return counter(counts.multicast);
+          case 13:
+            return counter(counts.rxDropped);
+          case 14:
+            return counter(counts.rxErrors);
+          case 16:
+            return counter(counts.txBytes);
+          case 17:
+            return counter(counts.txPackets);
+          case 19:
+            return counter(counts.txDropped);
+          case 20:
+            return counter(counts.txErrors);
+          default:  // 15, 18: the kernel counts no unknown protocols nor sent non-unicast
+            return counter(0);
+        }
+      });
+}
+
+// ifXTable: the name and the 64-bit counters.
+std::unique_ptr<CTableRows> IfXTable(CMibState& state) {
+  const auto* links = state.Links();
+  if (links == nullptr) return nullptr;
+  return std::make_unique<CRowsOf<CLinkRow>>(
+      LinkRows(*links), AppendLinkNumber, [](const CLinkRow& row, uint32_t column) {
+        const CLinkCounters& counts = row.link->counters;
+        switch (column) {
+          case 1:
+            return CAsnAny::Text(row.link->name);
+          case 6:
+            return CAsnAny::Counter64(counts.rxBytes);
+          case 7:
+            return CAsnAny::Counter64(counts.rxPackets -
+                                      std::min(counts.rxPackets, counts.multicast));
+          case 8:
+            return CAsnAny::Counter64(counts.multicast);
+          case 10:
+            return CAsnAny::Counter64(counts.txBytes);
+          case 11:
+            return CAsnAny::Counter64(counts.txPackets);
+          default:  // 9, 12, 13: broadcasts and sent multicasts are not counted apart
+            return CAsnAny::Counter64(0);
+        }
+      });
+}
+
+constexpr uint32_t kMainTable = RT_TABLE_MAIN;
+
+// The prefix length as an IPv4 mask in network order.
+uint32_t PrefixMask(uint8_t prefixLength) {
+  return prefixLength == 0 ? 0 : htonl(~uint32_t{0} << (32 - prefixLength));
+}
+
+// ipRouteTable: the main table's IPv4 routes. It is indexed by destination alone: of
+// several routes to one destination the kernel's first stands.
+std::unique_ptr<CTableRows> IpRouteTable(CMibState& state) {
+  const auto* routes = state.Routes();
+  if (routes == nullptr || state.Links() == nullptr) return nullptr;
+  std::vector<const CRouteInfo*> rows;
+  for (const CRouteInfo& route : *routes) {
+    if (route.table == kMainTable && route.destination.type == kInetAddressIpv4) {
+      rows.push_back(&route);
+    }
+  }
+  auto table = std::make_unique<CRowsOf<const CRouteInfo*>>(
+      std::move(rows),
+      [](const CRouteInfo* route, COid& index) { AppendAddress(index, route->destination); },
+      [&state](const CRouteInfo* route, uint32_t column) {
+        switch (column) {
+          case 1:
+            return CAsnAny::IpAddress(route->destination.Ipv4());
+          case 2:
+            return CAsnAny::Integer(static_cast<int32_t>(state.InterfaceNumber(route->interfaceIndex)));
+          case 3:
+            return CAsnAny::Integer(static_cast<int32_t>(std::min<uint32_t>(route->priority, INT32_MAX)));
+          case 7:
+            return CAsnAny::IpAddress(route->gateway.Ipv4());
+          case 8:
+            return CAsnAny::Integer(route->gateway.IsUnspecified() ? 3 : 4);  // direct : indirect
+          case 9:
+            return CAsnAny::Integer(2);  // local
+          case 10:
+            return CAsnAny::Integer(0);
+          case 11:
+            return CAsnAny::IpAddress(PrefixMask(route->prefixLength));
+          default:  // 4, 5, 6, 12: metrics the kernel does not keep
+            return CAsnAny::Integer(-1);
+        }
+      });
+  table->Sort([](const CRouteInfo* a, const CRouteInfo* b) {
+    return a->destination.octets < b->destination.octets;
+  });
+  return table;
+}
+
+// inetCidrRouteTable: every route of every table, both IP versions. Routes that share a
+// destination, prefix and next hop (two default routes with other metrics, fe80::/64 on
+// each link) differ by the policy: the routing table, the metric and the interface.
+struct CCidrRow {
+  const CRouteInfo* route;
+  uint32_t interface;
+  std::array<uint32_t, 3> Policy() const { return {route->table, route->priority, interface}; }
+};
+
+int32_t CidrRouteType(const CRouteInfo& route) {
+  switch (route.type) {
+    case RTN_UNREACHABLE:
+    case RTN_PROHIBIT:
+      return 2;  // reject
+    case RTN_BLACKHOLE:
+      return 5;  // blackhole
+    default:
+      return route.gateway.IsUnspecified() ? 3 : 4;  // local : remote
+  }
+}
+
+std::unique_ptr<CTableRows> InetCidrRouteTable(CMibState& state) {
+  const auto* routes = state.Routes();
+  if (routes == nullptr || state.Links() == nullptr) return nullptr;
+  std::vector<CCidrRow> rows;
+  rows.reserve(routes->size());
+  for (const CRouteInfo& route : *routes) {
+    rows.push_back({&route, state.InterfaceNumber(route.interfaceIndex)});
+  }
+  auto table = std::make_unique<CRowsOf<CCidrRow>>(
+      std::move(rows),
+      [](const CCidrRow& row, COid& index) {
+        AppendInetAddress(index, row.route->destination);
+        index.push_back(row.route->prefixLength);
+        const auto policy = row.Policy();
+        index.push_back(static_cast<uint32_t>(policy.size()));
+        index.insert(index.end(), policy.begin(), policy.end());
+        AppendInetAddress(index, row.route->gateway);
+      },
+      [](const CCidrRow& row, uint32_t column) {
+        switch (column) {
+          case 7:
+            return CAsnAny::Integer(static_cast<int32_t>(row.interface));
+          case 8:
+            return CAsnAny::Integer(CidrRouteType(*row.route));
+          case 9:
+            return CAsnAny::Integer(2);  // local
+          case 10:
+          case 11:
+            return CAsnAny::Unsigned(kAsnGauge32, 0);
+          case 12:
+            return CAsnAny::Integer(static_cast<int32_t>(std::min<uint32_t>(row.route->priority, INT32_MAX)));
+          case 17:
+            return CAsnAny::Integer(1);  // active
+          default:  // 13 to 16: metrics the kernel does not keep
+            return CAsnAny::Integer(-1);
+        }
+      });
+  table->Sort([](const CCidrRow& a, const CCidrRow& b) {
+    const CRouteInfo& x = *a.route;
+    const CRouteInfo& y = *b.route;
+    return std::tie(x.destination.type, x.destination.octets, x.prefixLength) <
+               std::tie(y.destination.type, y.destination.octets, y.prefixLength) ||
+           (std::tie(x.destination.type, x.destination.octets, x.prefixLength) ==
+                std::tie(y.destination.type, y.destination.octets, y.prefixLength) &&
+            std::make_tuple(a.Policy(), x.gateway.octets) < std::make_tuple(b.Policy(), y.gateway.octets));
+  });
+  return table;
 }
 
 }  // namespace
+
+namespace {
+
+// The value of /proc/net/snmp's counter `name` of `group`, as `type`; 0 when the file lacks it.
+CScalarNode::Reader SnmpCounter(const char* group, const char* name, uint8_t type) {
+  return [=](CMibState& state) -> std::optional<CAsnAny> {
+    const CSnmpCounters* counters = state.Snmp();
+    if (counters == nullptr) return std::nullopt;
+    uint64_t raw = 0;
+    if (const auto found = counters->find(std::string_view(group)); found != counters->end()) {
+      if (const auto value = found->second.find(std::string_view(name));
+          value != found->second.end()) {
+        raw = value->second;
+      }
+    }
+    if (type == kAsnCounter64) return CAsnAny::Counter64(raw);
+    if (type == kAsnInteger) return CAsnAny::Integer(static_cast<int32_t>(Low32(raw)));
+    return CAsnAny::Unsigned(type, Low32(raw));
+  };
+}
+
+struct CScalar {
+  uint32_t n;
+  const char* name;
+  uint8_t type;
+};
+
+void AddScalars(CMibState& state, uint32_t group, const char* groupName,
+                std::initializer_list<CScalar> scalars) {
+  for (const CScalar& scalar : scalars) {
+    state.nodes.push_back(std::make_unique<CScalarNode>(
+        state, Mib2({group, scalar.n, 0}), SnmpCounter(groupName, scalar.name, scalar.type)));
+  }
+}
+
+void AddTable(CMibState& state, COid entry, std::vector<uint32_t> columns,
+              CTableNode::Builder build) {
+  state.nodes.push_back(
+      std::make_unique<CTableNode>(state, std::move(entry), std::move(columns), std::move(build)));
+}
+
+}  // namespace
+
+CMibState::CMibState(IStackReader& stackReader) : reader(stackReader) {
+  nodes.push_back(std::make_unique<CScalarNode>(
+      *this, Mib2({2, 1, 0}), [](CMibState& state) -> std::optional<CAsnAny> {
+        const auto* links = state.Links();
+        if (links == nullptr) return std::nullopt;
+        return CAsnAny::Integer(static_cast<int32_t>(links->size()));
+      }));
+  AddTable(*this, Mib2({2, 2, 1}), {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+           IfTable);
+  AddScalars(*this, 4, "Ip",
+             {{1, "Forwarding", kAsnInteger},
+              {2, "DefaultTTL", kAsnInteger},
+              {3, "InReceives", kAsnCounter32},
+              {4, "InHdrErrors", kAsnCounter32},
+              {5, "InAddrErrors", kAsnCounter32},
+              {6, "ForwDatagrams", kAsnCounter32},
+              {7, "InUnknownProtos", kAsnCounter32},
+              {8, "InDiscards", kAsnCounter32},
+              {9, "InDelivers", kAsnCounter32},
+              {10, "OutRequests", kAsnCounter32},
+              {11, "OutDiscards", kAsnCounter32},
+              {12, "OutNoRoutes", kAsnCounter32},
+              {13, "ReasmTimeout", kAsnInteger},
+              {14, "ReasmReqds", kAsnCounter32},
+              {15, "ReasmOKs", kAsnCounter32},
+              {16, "ReasmFails", kAsnCounter32},
+              {17, "FragOKs", kAsnCounter32},
+              {18, "FragFails", kAsnCounter32},
+              {19, "FragCreates", kAsnCounter32}});
+  AddTable(*this, Mib2({4, 21, 1}), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, IpRouteTable);
+  // The kernel keeps no count of discarded routing entries: always 0.
+  AddScalars(*this, 4, "Ip", {{23, "RoutingDiscards", kAsnCounter32}});
+  AddTable(*this, Mib2({4, 24, 7, 1}), {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+           InetCidrRouteTable);
+  static constexpr const char* kIcmpNames[] = {
+      "InMsgs",          "InErrors",     "InDestUnreachs", "InTimeExcds",      "InParmProbs",
+      "InSrcQuenchs",    "InRedirects",  "InEchos",        "InEchoReps",       "InTimestamps",
+      "InTimestampReps", "InAddrMasks",  "InAddrMaskReps", "OutMsgs",          "OutErrors",
+      "OutDestUnreachs", "OutTimeExcds", "OutParmProbs",   "OutSrcQuenchs",    "OutRedirects",
+      "OutEchos",        "OutEchoReps",  "OutTimestamps",  "OutTimestampReps", "OutAddrMasks",
+      "OutAddrMaskReps"};
+  for (uint32_t n = 1; n <= std::size(kIcmpNames); ++n) {
+    AddScalars(*this, 5, "Icmp", {{n, kIcmpNames[n - 1], kAsnCounter32}});
+  }
+  AddScalars(*this, 6, "Tcp",
+             {{1, "RtoAlgorithm", kAsnInteger},
+              {2, "RtoMin", kAsnInteger},
+              {3, "RtoMax", kAsnInteger},
+              {4, "MaxConn", kAsnInteger},
+              {5, "ActiveOpens", kAsnCounter32},
+              {6, "PassiveOpens", kAsnCounter32},
+              {7, "AttemptFails", kAsnCounter32},
+              {8, "EstabResets", kAsnCounter32},
+              {9, "CurrEstab", kAsnGauge32},
+              {10, "InSegs", kAsnCounter32},
+              {11, "OutSegs", kAsnCounter32},
+              {12, "RetransSegs", kAsnCounter32}});
+  AddTable(*this, Mib2({6, 13, 1}), {1, 2, 3, 4, 5}, TcpConnTable);
+  AddScalars(*this, 6, "Tcp",
+             {{14, "InErrs", kAsnCounter32},
+              {15, "OutRsts", kAsnCounter32},
+              {17, "InSegs", kAsnCounter64},
+              {18, "OutSegs", kAsnCounter64}});
+  AddTable(*this, Mib2({6, 19, 1}), {7, 8}, TcpConnectionTable);
+  AddTable(*this, Mib2({6, 20, 1}), {4}, TcpListenerTable);
+  AddScalars(*this, 7, "Udp",
+             {{1, "InDatagrams", kAsnCounter32},
+              {2, "NoPorts", kAsnCounter32},
+              {3, "InErrors", kAsnCounter32},
+              {4, "OutDatagrams", kAsnCounter32}});
+  AddTable(*this, Mib2({7, 5, 1}), {1, 2}, UdpTable);
+  AddTable(*this, Mib2({7, 7, 1}), {8}, UdpEndpointTable);
+  AddScalars(*this, 7, "Udp",
+             {{8, "InDatagrams", kAsnCounter64}, {9, "OutDatagrams", kAsnCounter64}});
+  AddTable(*this, Mib2({25, 4, 2, 1}), {1, 2}, RunningPrograms);
+  AddTable(*this, Mib2({31, 1, 1, 1}), {1, 6, 7, 8, 9, 10, 11, 12, 13}, IfXTable);
+}
 
 bool ReadFileCapped(const std::filesystem::path& path, size_t cap, std::string& text, int& error) {
   text.clear();
@@ -512,146 +934,43 @@ bool ReadFileCapped(const std::filesystem::path& path, size_t cap, std::string& 
   return true;
 }
 
-CMibView::CMibView(std::vector<value_type> objects) : m_objects(std::move(objects)) {
-  const auto byName = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-  if (!std::is_sorted(m_objects.begin(), m_objects.end(), byName)) {
-    std::stable_sort(m_objects.begin(), m_objects.end(), byName);
-  }
-  const auto sameName = [](const value_type& a, const value_type& b) { return a.first == b.first; };
-  m_objects.erase(std::unique(m_objects.begin(), m_objects.end(), sameName), m_objects.end());
-}
+CMibAgent::CMibAgent(std::unique_ptr<IStackReader> reader) : m_reader(std::move(reader)) {}
 
-CMibView::const_iterator CMibView::find(const COid& name) const {
-  const auto found = std::lower_bound(
-      m_objects.begin(), m_objects.end(), name,
-      [](const value_type& object, const COid& key) { return object.first < key; });
-  return found != m_objects.end() && found->first == name ? found : m_objects.end();
-}
+CMibAgent::CMibAgent(const std::filesystem::path& root)
+    : CMibAgent(std::make_unique<CKernelStack>(root / "proc")) {}
 
-CMibView::const_iterator CMibView::upper_bound(const COid& name) const {
-  return std::upper_bound(
-      m_objects.begin(), m_objects.end(), name,
-      [](const COid& key, const value_type& object) { return key < object.first; });
-}
-
-CMibView::const_iterator CMibView::upper_bound(const COid& name, size_t previous) const {
-  if (previous < m_objects.size() && m_objects[previous].first == name) {
-    return m_objects.begin() + static_cast<std::ptrdiff_t>(previous) + 1;
-  }
-  return upper_bound(name);
-}
-
-CMibAgent::CMibAgent(std::filesystem::path root) : m_root(std::move(root)) {}
-
-std::shared_ptr<const CMibView> CMibAgent::ReadView(const std::filesystem::path& root, int& error) {
-  std::string snmp;
-  if (!ReadFileCapped(root / "proc/net/snmp", kSmallFileCap, snmp, error)) return nullptr;
-  const CSnmpCounters counters = ParseSnmpCounters(snmp);
-  const auto interfaces = ReadInterfaces(root);
-  const CInterfaceNumbers interfaceNumbers = NumberInterfaces(interfaces);
-  const auto routes = ParseRouteTable(ReadOptional(root / "proc/net/route", kSmallFileCap));
-  const auto routes6 = ParseRoute6Table(ReadOptional(root / "proc/net/ipv6_route", kSmallFileCap));
-  auto tcp = ParseSocketTable(ReadOptional(root / "proc/net/tcp", kSocketTableCap));
-  const auto tcp6 =
-      ParseSocketTable(ReadOptional(root / "proc/net/tcp6", kSocketTableCap), kInetAddressIpv6);
-  auto udp = ParseSocketTable(ReadOptional(root / "proc/net/udp", kSocketTableCap));
-  const auto udp6 =
-      ParseSocketTable(ReadOptional(root / "proc/net/udp6", kSocketTableCap), kInetAddressIpv6);
-
-  // Objects go in in MIB order, tables split around the scalars that follow them, so that
-  // the view takes them without sorting.
-  CMibObjects objects;
-  AddInterfaces(objects, interfaces);
-  AddScalars(objects, counters, "Ip", 4,
-             {{1, "Forwarding", kAsnInteger},
-              {2, "DefaultTTL", kAsnInteger},
-              {3, "InReceives", kAsnCounter32},
-              {4, "InHdrErrors", kAsnCounter32},
-              {5, "InAddrErrors", kAsnCounter32},
-              {6, "ForwDatagrams", kAsnCounter32},
-              {7, "InUnknownProtos", kAsnCounter32},
-              {8, "InDiscards", kAsnCounter32},
-              {9, "InDelivers", kAsnCounter32},
-              {10, "OutRequests", kAsnCounter32},
-              {11, "OutDiscards", kAsnCounter32},
-              {12, "OutNoRoutes", kAsnCounter32},
-              {13, "ReasmTimeout", kAsnInteger},
-              {14, "ReasmReqds", kAsnCounter32},
-              {15, "ReasmOKs", kAsnCounter32},
-              {16, "ReasmFails", kAsnCounter32},
-              {17, "FragOKs", kAsnCounter32},
-              {18, "FragFails", kAsnCounter32},
-              {19, "FragCreates", kAsnCounter32}});
-  AddRoutes(objects, routes, interfaceNumbers);
-  // The kernel keeps no count of discarded routing entries: always 0.
-  AddScalars(objects, counters, "Ip", 4, {{23, "RoutingDiscards", kAsnCounter32}});
-  AddCidrRoutes(objects, CidrRoutes(routes, routes6, interfaceNumbers));
-  static constexpr const char* kIcmpNames[] = {
-      "InMsgs",          "InErrors",     "InDestUnreachs", "InTimeExcds",      "InParmProbs",
-      "InSrcQuenchs",    "InRedirects",  "InEchos",        "InEchoReps",       "InTimestamps",
-      "InTimestampReps", "InAddrMasks",  "InAddrMaskReps", "OutMsgs",          "OutErrors",
-      "OutDestUnreachs", "OutTimeExcds", "OutParmProbs",   "OutSrcQuenchs",    "OutRedirects",
-      "OutEchos",        "OutEchoReps",  "OutTimestamps",  "OutTimestampReps", "OutAddrMasks",
-      "OutAddrMaskReps"};
-  for (uint32_t n = 1; n <= std::size(kIcmpNames); ++n) {
-    AddScalars(objects, counters, "Icmp", 5, {{n, kIcmpNames[n - 1], kAsnCounter32}});
-  }
-  AddScalars(objects, counters, "Tcp", 6,
-             {{1, "RtoAlgorithm", kAsnInteger},
-              {2, "RtoMin", kAsnInteger},
-              {3, "RtoMax", kAsnInteger},
-              {4, "MaxConn", kAsnInteger},
-              {5, "ActiveOpens", kAsnCounter32},
-              {6, "PassiveOpens", kAsnCounter32},
-              {7, "AttemptFails", kAsnCounter32},
-              {8, "EstabResets", kAsnCounter32},
-              {9, "CurrEstab", kAsnGauge32},
-              {10, "InSegs", kAsnCounter32},
-              {11, "OutSegs", kAsnCounter32},
-              {12, "RetransSegs", kAsnCounter32}});
-  AddTcpConnections(objects, tcp);
-  AddScalars(objects, counters, "Tcp", 6,
-             {{14, "InErrs", kAsnCounter32}, {15, "OutRsts", kAsnCounter32}});
-  tcp.insert(tcp.end(), tcp6.begin(), tcp6.end());
-  AddTcpEndpoints(objects, tcp);
-  AddScalars(objects, counters, "Udp", 7,
-             {{1, "InDatagrams", kAsnCounter32},
-              {2, "NoPorts", kAsnCounter32},
-              {3, "InErrors", kAsnCounter32},
-              {4, "OutDatagrams", kAsnCounter32}});
-  AddUdpListeners(objects, udp);
-  udp.insert(udp.end(), udp6.begin(), udp6.end());
-  AddUdpEndpoints(objects, udp);
-  return std::make_shared<const CMibView>(std::move(objects));
-}
+CMibAgent::~CMibAgent() = default;
 
 bool CMibAgent::ExtensionInit(uint32_t /*uptimeReference*/) {
-  int error = 0;
-  auto view = ReadView(m_root, error);
-  if (!view) return false;
-  std::shared_ptr<const CMibView> previous;
-  {
-    const std::lock_guard guard(m_lock);
-    previous = std::exchange(m_view, std::move(view));
-    m_lastAnswer = 0;
-  }
-  // The reading before goes, unless a query still holds it, outside the lock.
-  previous.reset();
-  return true;
+  const std::lock_guard guard(m_lock);
+  m_state = std::make_unique<CMibState>(*m_reader);
+  // The agent stands or falls with the protocol counters; the other parts are read when a
+  // table needs them.
+  if (m_state->Snmp() != nullptr) return true;
+  m_failure = m_state->failure;
+  m_state.reset();
+  return false;
 }
 
-std::shared_ptr<const CMibView> CMibAgent::CurrentView(size_t& lastAnswer) {
-  {
-    const std::lock_guard guard(m_lock);
-    lastAnswer = m_lastAnswer;
-    if (m_view) return m_view;
-  }
-  // A query before any initialisation reads the stack once.
-  if (!ExtensionInit(0)) return nullptr;
+CStackReadFailure CMibAgent::LastFailure() const {
   const std::lock_guard guard(m_lock);
-  lastAnswer = m_lastAnswer;
-  return m_view;
+  return m_failure;
 }
+
+namespace {
+
+// The node whose subtree holds `name`, or else the first node after it.
+size_t NodeAtOrAfter(const std::vector<std::unique_ptr<CMibNode>>& nodes, const COid& name) {
+  const auto after = std::upper_bound(
+      nodes.begin(), nodes.end(), name,
+      [](const COid& key, const std::unique_ptr<CMibNode>& node) { return key < node->Prefix(); });
+  if (after != nodes.begin() && OidStartsWith(name, (*std::prev(after))->Prefix())) {
+    return static_cast<size_t>(std::prev(after) - nodes.begin());
+  }
+  return static_cast<size_t>(after - nodes.begin());
+}
+
+}  // namespace
 
 bool CMibAgent::ExtensionQuery(uint8_t requestType, CVarBindList& bindings, int32_t& errorStatus,
                                int32_t& errorIndex) {
@@ -661,33 +980,42 @@ bool CMibAgent::ExtensionQuery(uint8_t requestType, CVarBindList& bindings, int3
     errorStatus = kSnmpGenErr;
     return false;
   }
-  size_t lastAnswer = 0;
-  const auto view = CurrentView(lastAnswer);
-  if (!view) {
-    errorStatus = kSnmpGenErr;
-    return false;
-  }
-  // Answers are gathered first so that a failing binding leaves the whole list as it was.
-  std::vector<CMibView::const_iterator> answers;
-  answers.reserve(bindings.size());
-  for (size_t i = 0; i < bindings.size(); ++i) {
-    // upper_bound is strictly greater: a get-next walk always moves forward and ends.
-    const auto found = requestType == kPduGet ? view->find(bindings[i].name)
-                                              : view->upper_bound(bindings[i].name, lastAnswer);
-    if (found == view->end()) {
-      errorStatus = kSnmpNoSuchName;
-      errorIndex = static_cast<int32_t>(std::min<size_t>(i + 1, INT32_MAX));
+  const std::lock_guard guard(m_lock);
+  // A query before any initialisation starts a reading of its own, with the same check.
+  if (!m_state) {
+    auto fresh = std::make_unique<CMibState>(*m_reader);
+    if (fresh->Snmp() == nullptr) {
+      m_failure = fresh->failure;
+      errorStatus = kSnmpGenErr;
       return false;
     }
-    answers.push_back(found);
+    m_state = std::move(fresh);
   }
+  CMibState& state = *m_state;
+  state.failed = false;
+  // Answers are gathered first so that a failing binding leaves the whole list as it was.
+  std::vector<CVarBind> answers(bindings.size());
   for (size_t i = 0; i < bindings.size(); ++i) {
-    bindings[i].name = answers[i]->first;
-    bindings[i].value = answers[i]->second;
+    const COid& name = bindings[i].name;
+    bool found = false;
+    size_t at = NodeAtOrAfter(state.nodes, name);
+    if (requestType == kPduGet) {
+      found = at < state.nodes.size() && OidStartsWith(name, state.nodes[at]->Prefix()) &&
+              state.nodes[at]->Get(name, answers[i].value);
+      answers[i].name = name;
+    } else {
+      // A node with nothing after `name` hands over to the next one's first object.
+      for (; !found && !state.failed && at < state.nodes.size(); ++at) {
+        found = state.nodes[at]->Next(name, answers[i].name, answers[i].value);
+      }
+    }
+    if (!found) {
+      errorStatus = state.failed ? kSnmpGenErr : kSnmpNoSuchName;
+      errorIndex = static_cast<int32_t>(std::min<size_t>(i + 1, INT32_MAX));
+      if (state.failed) m_failure = state.failure;
+      return false;
+    }
   }
-  if (requestType == kPduGetNext && !answers.empty()) {
-    const std::lock_guard guard(m_lock);
-    if (m_view == view) m_lastAnswer = static_cast<size_t>(answers.back() - view->begin());
-  }
+  for (size_t i = 0; i < bindings.size(); ++i) bindings[i] = std::move(answers[i]);
   return true;
 }

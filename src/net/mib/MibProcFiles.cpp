@@ -36,17 +36,6 @@ bool ParseHexAddress(std::string_view text, CInetAddress& address) {
   return true;
 }
 
-// ipv6_route prints the 16 octets in network order, two digits each.
-bool ParseHexOctets(std::string_view text, CInetAddress& address) {
-  if (text.size() != 32) return false;
-  for (size_t i = 0; i < 16; ++i) {
-    uint32_t octet = 0;
-    if (!ParseHex(text.substr(i * 2, 2), 2, octet)) return false;
-    address.octets[i] = static_cast<uint8_t>(octet);
-  }
-  address.type = kInetAddressIpv6;
-  return true;
-}
 
 bool ParseDecimal(std::string_view text, uint64_t& value) {
   const bool negative = !text.empty() && text.front() == '-';
@@ -135,8 +124,9 @@ CSnmpCounters ParseSnmpCounters(std::string_view text) {
 std::vector<CSocketRow> ParseSocketTable(std::string_view text, uint32_t addressType) {
   std::vector<CSocketRow> rows;
   ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
-    // "  0: 0100007F:0CEA 00000000:0000 0A ..."; the fields after the state are not needed.
-    const auto fields = SplitFields(line, 4);
+    // "  0: 0100007F:0CEA 00000000:0000 0A <queues> <timer> <retransmits> <uid> <timeout>
+    // <inode> ..."; the fields after the inode are not needed.
+    const auto fields = SplitFields(line, 10);
     if (fields.size() < 4 || fields[0].size() < 2 || fields[0].back() != ':') return;
     CSocketRow row;
     row.localAddress.type = addressType;
@@ -148,54 +138,12 @@ std::vector<CSocketRow> ParseSocketTable(std::string_view text, uint32_t address
       return;
     }
     row.state = static_cast<uint8_t>(state);
+    uint64_t inode = 0;
+    if (fields.size() == 10 && ParseDecimal(fields[9], inode) && inode <= UINT32_MAX) {
+      row.inode = static_cast<uint32_t>(inode);
+    }
     rows.push_back(row);
   });
   return rows;
 }
 
-std::vector<CRouteRow> ParseRouteTable(std::string_view text) {
-  std::vector<CRouteRow> rows;
-  ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
-    // Iface Destination Gateway Flags RefCnt Use Metric Mask MTU Window IRTT
-    const auto fields = SplitFields(line, 8);
-    if (fields.size() < 8 || fields[0].size() > 15) return;
-    CRouteRow row;
-    uint64_t metric = 0;
-    if (!ParseHexAddress(fields[1], row.destination) || !ParseHexAddress(fields[2], row.gateway) ||
-        !ParseHex(fields[3], 4, row.flags) || !ParseDecimal(fields[6], metric) ||
-        !ParseHexAddress(fields[7], row.mask)) {
-      return;
-    }
-    row.interfaceName = std::string(fields[0]);
-    row.metric = static_cast<uint32_t>(metric);
-    rows.push_back(std::move(row));
-  });
-  return rows;
-}
-
-std::vector<CRoute6Row> ParseRoute6Table(std::string_view text) {
-  std::vector<CRoute6Row> rows;
-  ForEachLine(text, kMaxLineLength, [&](std::string_view line) {
-    // Destination, its prefix length, source, its prefix length, next hop, then metric,
-    // reference count, use count and flags as 8 hex digits, and the device.
-    const auto fields = SplitFields(line, 10);
-    if (fields.size() < 10 || fields[9].size() > 15) return;
-    CRoute6Row row;
-    CInetAddress source;
-    uint32_t prefixLength = 0;
-    uint32_t sourcePrefixLength = 0;
-    uint32_t count = 0;
-    if (!ParseHexOctets(fields[0], row.destination) || !ParseHex(fields[1], 2, prefixLength) ||
-        prefixLength > 128 || !ParseHexOctets(fields[2], source) ||
-        !ParseHex(fields[3], 2, sourcePrefixLength) || sourcePrefixLength > 128 ||
-        !ParseHexOctets(fields[4], row.nextHop) || !ParseHex(fields[5], 8, row.metric) ||
-        !ParseHex(fields[6], 8, count) || !ParseHex(fields[7], 8, count) ||
-        !ParseHex(fields[8], 8, row.flags)) {
-      return;
-    }
-    row.prefixLength = static_cast<uint8_t>(prefixLength);
-    row.interfaceName = std::string(fields[9]);
-    rows.push_back(std::move(row));
-  });
-  return rows;
-}

@@ -1,5 +1,6 @@
 #pragma once
-// Parsers of the /proc/net files behind the MIB-II agent. They take the file's text as read
+// Parsers of the /proc/net files behind the MIB-II agent: the protocol counters, and the
+// socket tables for a kernel without sock_diag. They take the file's text as read
 // (already cut to a size cap) and skip every line they cannot read, so a malformed or cut
 // file gives fewer rows, never a failure.
 
@@ -27,6 +28,7 @@ struct CSocketRow {
   CInetAddress remoteAddress;
   uint16_t remotePort = 0;
   uint8_t state = 0;
+  uint32_t inode = 0;  // 0 when the line does not say
   bool operator==(const CSocketRow&) const = default;
 };
 // `addressType` says which file `text` is: kInetAddressIpv4 for tcp and udp, kInetAddressIpv6
@@ -34,29 +36,6 @@ struct CSocketRow {
 std::vector<CSocketRow> ParseSocketTable(std::string_view text,
                                          uint32_t addressType = kInetAddressIpv4);
 
-// A row of /proc/net/route; addresses in network order.
-struct CRouteRow {
-  std::string interfaceName;
-  uint32_t destination = 0;
-  uint32_t gateway = 0;
-  uint32_t flags = 0;
-  uint32_t metric = 0;
-  uint32_t mask = 0;
-  bool operator==(const CRouteRow&) const = default;
-};
-std::vector<CRouteRow> ParseRouteTable(std::string_view text);
-
-// A row of /proc/net/ipv6_route.
-struct CRoute6Row {
-  std::string interfaceName;
-  CInetAddress destination{kInetAddressIpv6, {}};
-  uint8_t prefixLength = 0;
-  CInetAddress nextHop{kInetAddressIpv6, {}};  // :: when there is no gateway
-  uint32_t metric = 0;
-  uint32_t flags = 0;
-  bool operator==(const CRoute6Row&) const = default;
-};
-std::vector<CRoute6Row> ParseRoute6Table(std::string_view text);
 
 // Calls `line` for each line of `text` (LF-terminated, or the last one without), skipping
 // lines longer than `maxLength`.

@@ -18,6 +18,13 @@ CAsnAny CAsnAny::Unsigned(uint8_t type, uint32_t value) {
   return any;
 }
 
+CAsnAny CAsnAny::Counter64(uint64_t value) {
+  CAsnAny any;
+  any.asnType = kAsnCounter64;
+  any.counter64 = value;
+  return any;
+}
+
 CAsnAny CAsnAny::Octets(std::span<const uint8_t> bytes) {
   CAsnAny any;
   any.asnType = kAsnOctetString;

@@ -24,6 +24,7 @@ inline constexpr uint8_t kAsnCounter32 = 0x41;
 inline constexpr uint8_t kAsnGauge32 = 0x42;
 inline constexpr uint8_t kAsnTimeTicks = 0x43;
 inline constexpr uint8_t kAsnOpaque = 0x44;
+inline constexpr uint8_t kAsnCounter64 = 0x46;
 
 // Request kinds.
 inline constexpr uint8_t kPduGet = 0xA0;
@@ -40,10 +41,12 @@ struct CAsnAny {
   uint8_t asnType = kAsnNull;
   int32_t integer = 0;          // kAsnInteger
   uint32_t number = 0;          // kAsnCounter32, kAsnGauge32, kAsnTimeTicks
+  uint64_t counter64 = 0;       // kAsnCounter64
   std::vector<uint8_t> octets;  // kAsnOctetString, kAsnIpAddress (4 octets, network order)
 
   static CAsnAny Integer(int32_t value);
   static CAsnAny Unsigned(uint8_t type, uint32_t value);
+  static CAsnAny Counter64(uint64_t value);
   static CAsnAny Octets(std::span<const uint8_t> bytes);
   static CAsnAny Text(std::string_view text);
   // `address` in network order, as in_addr.s_addr holds it.

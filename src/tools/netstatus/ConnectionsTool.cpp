@@ -18,7 +18,6 @@ constexpr size_t kColumnAt = 9;
 const COid kTcpListenerProcess{1, 3, 6, 1, 2, 1, 6, 20, 1, 4};
 const COid kTcpConnectionState{1, 3, 6, 1, 2, 1, 6, 19, 1, 7};
 const COid kUdpEndpointProcess{1, 3, 6, 1, 2, 1, 7, 7, 1, 8};
-constexpr uint32_t kInetAddressIpv6 = 2;
 constexpr int64_t kStateListening = 2;
 
 struct CTcpRecord {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,7 @@ CResult StartMibRun(IMibAgent& agent) {
   const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   if (agent.ExtensionInit(static_cast<uint32_t>(ticks.count()))) return CResult::Ok();
-  return CResult::FailedWithText(MibInitFailedText());
+  return CResult::FailedWithText(MibReadFailedText(agent.LastFailure()));
 }
 
 std::string CMibAnswer::ErrorLine() const { return MibErrorLine(errorStatus, errorIndex); }
@@ -58,12 +59,17 @@ int64_t MibNumber(const CAsnAny& value) {
     case kAsnGauge32:
     case kAsnTimeTicks:
       return value.number;
+    case kAsnCounter64:
+      return static_cast<int64_t>(std::min<uint64_t>(value.counter64, INT64_MAX));
     default:
       return 0;
   }
 }
 
-std::string MibNumberText(const CAsnAny& value) { return std::to_string(MibNumber(value)); }
+std::string MibNumberText(const CAsnAny& value) {
+  if (value.asnType == kAsnCounter64) return std::to_string(value.counter64);
+  return std::to_string(MibNumber(value));
+}
 
 CTableAddress CTableAddress::FromIpv4(uint32_t networkOrder) {
   CTableAddress address;

@@ -38,7 +38,7 @@ class CMibSystemServices {
 };
 
 // The agent's fresh reading for a run, with the tick count as its uptime reference; Failed
-// with "Could not initialize inetmib1.dll" when the stack cannot be read.
+// with "Could not read <source>: <system error>" when the stack cannot be read.
 CResult StartMibRun(IMibAgent& agent);
 
 // A query's outcome: the bindings' values in order, or the agent's error status and index.
@@ -57,8 +57,8 @@ CMibAnswer MibGet(IMibAgent& agent, const std::vector<COid>& names);
 // One get-next from `name`.
 CMibAnswer MibGetNext(IMibAgent& agent, const COid& name);
 
-// A value as a decimal: INTEGER signed, Counter32, Gauge32 and TimeTicks unsigned (a counter
-// past 2^31 is not shown negative); 0 for values that are not numbers.
+// A value as a decimal: INTEGER signed, Counter32, Gauge32, TimeTicks and Counter64 unsigned
+// (a counter past 2^31 is not shown negative); 0 for values that are not numbers.
 std::string MibNumberText(const CAsnAny& value);
 int64_t MibNumber(const CAsnAny& value);
 

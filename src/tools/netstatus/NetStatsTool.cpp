@@ -1,3 +1,4 @@
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -63,8 +64,11 @@ void PrintScalarSection(IMibAgent& agent, CStatPrinter& out, const char* headerK
   out.Line("");
 }
 
+// Segments received and sent are the 64-bit tcpHCInSegs and tcpHCOutSegs (6.17, 6.18), so
+// that they do not wrap at 2^32 as tcpInSegs and tcpOutSegs do.
 void PrintTcp(IMibAgent& agent, CStatPrinter& out) {
-  PrintScalarSection(agent, out, "netstat.tcp", nullptr, Scalars(6, {5, 6, 7, 8, 9, 10, 11, 12}),
+  PrintScalarSection(agent, out, "netstat.tcp", nullptr,
+                     Scalars(6, {5, 6, 7, 8, 9, 17, 18, 12}),
                      {{"netstat.tcp.5", 0},
                       {"netstat.tcp.6", 1},
                       {"netstat.tcp.7", 2},
@@ -75,8 +79,9 @@ void PrintTcp(IMibAgent& agent, CStatPrinter& out) {
                       {"netstat.tcp.12", 7}});
 }
 
+// Datagrams received and sent are the 64-bit udpHCInDatagrams and udpHCOutDatagrams (7.8, 7.9).
 void PrintUdp(IMibAgent& agent, CStatPrinter& out) {
-  PrintScalarSection(agent, out, "netstat.udp", nullptr, Scalars(7, {1, 2, 3, 4}),
+  PrintScalarSection(agent, out, "netstat.udp", nullptr, Scalars(7, {8, 2, 3, 9}),
                      {{"netstat.udp.1", 0},
                       {"netstat.udp.2", 1},
                       {"netstat.udp.3", 2},
@@ -112,6 +117,25 @@ void PrintIp(IMibAgent& agent, CStatPrinter& out) {
        {"netstat.ip.19", 15}});
 }
 
+// The 64-bit counters of ifXTable that stand for the bytes, unicast and non-unicast lines
+// (sent before received), so that they do not wrap at 4 GiB as ifTable's do: ifHCOutOctets,
+// ifHCInOctets, ifHCOutUcastPkts, ifHCInUcastPkts, then the multicast and broadcast pairs
+// that add up to non-unicast.
+constexpr uint32_t kWideColumns[] = {10, 6, 11, 7, 12, 8, 13, 9};
+
+// The bytes, unicast and non-unicast pairs from ifXTable; nullopt when the agent has none.
+std::optional<std::array<std::string, 6>> WideCounts(IMibAgent& agent, uint32_t index) {
+  std::vector<COid> names;
+  for (const uint32_t column : kWideColumns) names.push_back(Mib2({31, 1, 1, 1, column, index}));
+  const CMibAnswer wide = MibGet(agent, names);
+  if (!wide.ok) return std::nullopt;
+  const auto count = [&](size_t at) { return wide.bindings[at].value.counter64; };
+  return std::array<std::string, 6>{std::to_string(count(0)), std::to_string(count(1)),
+                                    std::to_string(count(2)), std::to_string(count(3)),
+                                    std::to_string(count(4) + count(6)),
+                                    std::to_string(count(5) + count(7))};
+}
+
 // Interfaces ifNumber down to 1; a failing get ends the section with the error line.
 void PrintInterfaces(IMibAgent& agent, CStatPrinter& out) {
   const CMibAnswer count = MibGet(agent, {Mib2({2, 1, 0})});
@@ -139,7 +163,12 @@ void PrintInterfaces(IMibAgent& agent, CStatPrinter& out) {
     out.Line(description);
     out.Line(UiText("netstat.if.columns"));
     // Sent before received: the bindings after the description come in (out, in) pairs.
+    const auto wide = WideCounts(agent, static_cast<uint32_t>(index));
     for (size_t pair = 0; pair < std::size(kPairKeys); ++pair) {
+      if (wide && pair < 3) {
+        out.Line(FormatLine(kPairKeys[pair], {(*wide)[2 * pair], (*wide)[2 * pair + 1]}));
+        continue;
+      }
       out.Line(FormatLine(kPairKeys[pair], {MibNumberText(entry.bindings[2 + 2 * pair].value),
                                             MibNumberText(entry.bindings[1 + 2 * pair].value)}));
     }

@@ -50,11 +50,13 @@ struct CConnectionsTool {
   MORVANE_TOOL_MEMBERS
 };
 
-// The interfaces (the second list) and the routes (the list) of this computer.
+// The interfaces (the second list) and the routes (the list) of this computer: every route of
+// the main routing table (of every table when asked), IPv6 ones after the IPv4 ones when asked.
 struct CRouteTableTool {
   struct Input {};
   struct Settings {
     bool ipv6;
+    bool allTables;
   };
   using Services = CMibServices;
   using SystemServices = CMibSystemServices;

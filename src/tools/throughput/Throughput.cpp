@@ -194,8 +194,13 @@ class CThroughputRun {
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
       if (const char* file = std::getenv(variable); file != nullptr && *file != '\0') {
         curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+        m_caBundle = file;
         break;
       }
+    }
+    if (m_caBundle.empty()) {
+      const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+      if (version != nullptr && version->cainfo != nullptr) m_caBundle = version->cainfo;
     }
     if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
       curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
@@ -327,6 +332,12 @@ class CThroughputRun {
   }
 
   CResult Failure(CURLcode code) const {
+    // libcurl's own words ("path? access rights?") do not say what is missing or how to mend it.
+    if (code == CURLE_SSL_CACERT_BADFILE) {
+      return CResult::FailedWithText(
+          FormatMessageText(UiText("throughput.noCaBundle"),
+                            std::vector<std::string>{m_caBundle.empty() ? "?" : m_caBundle}));
+    }
     std::string text = m_error;
     const std::string reason = curl_easy_strerror(code);
     if (text.empty()) {
@@ -521,6 +532,7 @@ class CThroughputRun {
   std::unique_ptr<CURL, CEasyDeleter> m_easy;
   std::unique_ptr<curl_slist, CSlistDeleter> m_headers;
   char m_error[CURL_ERROR_SIZE] = {};
+  std::string m_caBundle;  // the CA certificates HTTPS is checked against, for its error
   CThroughputStatistics m_statistics;
 
   std::string m_host;    // the server, for the resolving status

@@ -102,6 +102,7 @@ CRouteTablePage::CRouteTablePage(QWidget* parent)
   layout->addWidget(CaptionedList("5021.1109", m_routeList, lists), 2);
   auto* inputs = new QVBoxLayout;
   inputs->addWidget(m_settings.Control("IPv6"));
+  inputs->addWidget(m_settings.Control("AllTables"));
   LayOutToolPage(this, inputs, m_buttons, lists);
   SetRunControls(m_buttons, {.list = m_routeList, .secondList = m_interfaceList});
 }
