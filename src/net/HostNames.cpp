@@ -138,7 +138,7 @@ std::optional<CHostEntry> LookUpIpv6HostEntry(const std::string& host, const CSt
   return LookUpEntry(host, stop, AF_INET6);
 }
 
-CNameLookup LookUpFirstAddress(const std::string& name, const CStopSignal* stop) {
+CNameLookup LookUpAddresses(const std::string& name, const CStopSignal* stop) {
   auto found = std::make_shared<CNameLookup>();
   const bool finished = RunInterruptibly(
       [found, name] {
@@ -153,7 +153,7 @@ CNameLookup LookUpFirstAddress(const std::string& name, const CStopSignal* stop)
           if (status == 0 && result != nullptr && result->h_addrtype == AF_INET &&
               result->h_length == sizeof(in_addr) && result->h_addr_list[0] != nullptr) {
             found->outcome = ENameLookup::kFound;
-            std::memcpy(&found->address, result->h_addr_list[0], sizeof found->address);
+            found->addresses = EntryOf(*result).addresses;
           } else if (result == nullptr && error == HOST_NOT_FOUND) {
             found->outcome = ENameLookup::kNoSuchName;
           }

@@ -44,12 +44,12 @@ enum class ENameLookup {
 
 struct CNameLookup {
   ENameLookup outcome = ENameLookup::kFailed;
-  in_addr address{};  // the first IPv4 address, when found
+  std::vector<in_addr> addresses;  // every IPv4 address of the answer, in its order, when found
 };
 
-// The first IPv4 address of `name` as the platform's gethostbyname gives it, telling a name
+// The IPv4 addresses of `name` as the platform's gethostbyname gives them, telling a name
 // that does not exist from other failures; interruptible by `stop`.
-CNameLookup LookUpFirstAddress(const std::string& name, const CStopSignal* stop);
+CNameLookup LookUpAddresses(const std::string& name, const CStopSignal* stop);
 
 class IHostNames {
  public:

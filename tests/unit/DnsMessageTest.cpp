@@ -155,6 +155,10 @@ TEST(DnsQueryTest, NameLimitsAndCapacity) {
 TEST(DnsQueryTest, ReverseName) {
   EXPECT_EQ(ReverseName(Address("10.1.2.3")), "3.2.1.10.IN-ADDR.ARPA.");
   EXPECT_EQ(ReverseName(Address("192.0.2.7")), "7.2.0.192.IN-ADDR.ARPA.");
+  in6_addr v6{};
+  ASSERT_EQ(inet_pton(AF_INET6, "2001:db8::1", &v6), 1);
+  EXPECT_EQ(ReverseName(CIpAddress(v6)),
+            "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.IP6.ARPA.");
 }
 
 TEST(DnsQueryTest, TypeNames) {

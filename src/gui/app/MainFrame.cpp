@@ -80,9 +80,9 @@ CMainFrame::CMainFrame(const CSocketsInfo& sockets, bool mibAvailable, QWidget* 
   CreateToolBars();
   CreateStatusBar();
   const CDesktopPrograms programs;
-  // A missing or unreadable list is an empty one, which brings in the defaults.
-  m_userTools = LoadUserTools();
-  if (m_userTools.empty()) m_userTools = programs.DefaultTools();
+  // Defaults only where no list was kept: one the user emptied stays empty.
+  std::optional<std::vector<COXUserTool>> stored = LoadUserTools();
+  m_userTools = stored ? std::move(*stored) : programs.DefaultTools();
   QByteArray barState;
   if (ReadProfileValue(kBarState, kBarStateValue, barState)) restoreState(barState);
   // After the bar state, so that a list without tools hides the bar whatever was stored.

@@ -24,12 +24,13 @@ std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
 
 }  // namespace
 
-std::vector<COXUserTool> LoadUserTools() {
+std::optional<std::vector<COXUserTool>> LoadUserTools() {
   COXRegistryValFile value(QString(), kUserToolsValue);
-  if (!value.Open(COXRegistryValFile::EMode::kRead)) return {};
+  // A missing value opens as an empty file, which is no archive.
+  if (!value.Open(COXRegistryValFile::EMode::kRead)) return std::nullopt;
   std::optional<std::vector<COXUserTool>> tools = ReadUserToolArchive(AsBytes(value.Content()));
   value.Close();
-  return tools ? std::move(*tools) : std::vector<COXUserTool>();
+  return tools;
 }
 
 bool StoreUserTools(const std::vector<COXUserTool>& tools) {

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "core/DesktopEntries.h"
@@ -15,9 +16,9 @@
 inline constexpr unsigned kFirstUserToolCommand = 1000;
 inline constexpr unsigned kLastUserToolCommand = 1010;
 
-// The list stored as "UserTools" at the settings root; empty when it is missing, not bytes or
-// not a readable archive.
-std::vector<COXUserTool> LoadUserTools();
+// The list stored as "UserTools" at the settings root, which may be empty; nullopt when it is
+// missing, not bytes or not a readable archive.
+std::optional<std::vector<COXUserTool>> LoadUserTools();
 // Stores `tools` as "UserTools"; false when the settings file cannot be written.
 bool StoreUserTools(const std::vector<COXUserTool>& tools);
 

@@ -157,10 +157,25 @@ bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> qu
          asked.cls == answered.cls && EqualIgnoringAsciiCase(asked.name, answered.name);
 }
 
-std::string ReverseName(in_addr address) {
-  auto octets = Octets(address);
-  std::reverse(octets.begin(), octets.end());
-  return DottedQuad(octets) + ".IN-ADDR.ARPA.";
+std::string ReversedAddressLabels(const CIpAddress& address) {
+  if (!address.IsV6()) {
+    auto octets = Octets(address.v4);
+    std::reverse(octets.begin(), octets.end());
+    return DottedQuad(octets);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string labels;
+  for (int i = 15; i >= 0; --i) {
+    if (!labels.empty()) labels += '.';
+    labels += kDigits[address.v6.s6_addr[i] & 0x0F];
+    labels += '.';
+    labels += kDigits[address.v6.s6_addr[i] >> 4];
+  }
+  return labels;
+}
+
+std::string ReverseName(const CIpAddress& address) {
+  return ReversedAddressLabels(address) + (address.IsV6() ? ".IP6.ARPA." : ".IN-ADDR.ARPA.");
 }
 
 std::string TypeName(uint32_t type) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
+#include "net/IpAddress.h"
 
 inline constexpr size_t kDnsMessageCapacity = 4096;
 // The UDP payload our queries offer (EDNS(0)): answers up to this size need no TCP, and it
@@ -62,8 +63,14 @@ struct CDnsEdns {
 // else is someone else's message, or a forgery by a sender who does not see the query.
 bool IsResponseTo(std::span<const uint8_t> response, std::span<const uint8_t> query);
 
-// "7.2.0.192.IN-ADDR.ARPA." for 192.0.2.7 (address in network order).
-std::string ReverseName(in_addr address);
+// The labels that name an address in a reverse zone or a DNS blocklist (RFC 5782): an IPv4
+// address's octets in decimal, an IPv6 address's hex digits (nibbles), last first, joined by
+// dots: "7.2.0.192" for 192.0.2.7, "1.0.0.0.(...).8.b.d.0.1.0.0.2" for 2001:db8::1.
+std::string ReversedAddressLabels(const CIpAddress& address);
+
+// "7.2.0.192.IN-ADDR.ARPA." for 192.0.2.7, "1.0.0.0.(...).8.b.d.0.1.0.0.2.IP6.ARPA." for
+// 2001:db8::1, as dig -x asks them.
+std::string ReverseName(const CIpAddress& address);
 
 // "A", "NS", ..., "ALL", the later types ("AAAA", "SRV", ...); "UNKNOWN" for other codes.
 std::string TypeName(uint32_t type);

@@ -229,25 +229,12 @@ std::optional<CServerAddress> ServerAddress(const std::string& server, const CSt
   return address;
 }
 
-// "1.0.0.0.(...).8.b.d.0.1.0.0.2.IP6.ARPA." for 2001:db8::1, as dig -x asks it.
-std::string ReverseName6(const in6_addr& address) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name;
-  for (int i = 15; i >= 0; --i) {
-    name += kDigits[address.s6_addr[i] & 0x0F];
-    name += '.';
-    name += kDigits[address.s6_addr[i] >> 4];
-    name += '.';
-  }
-  return name + "IP6.ARPA.";
-}
-
 // The name a query asks: an address is asked as its reverse name, whatever the type.
 std::string QueryName(const std::string& name) {
   in_addr v4{};
   if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return ReverseName(v4);
   in6_addr v6{};
-  if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) return ReverseName6(v6);
+  if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) return ReverseName(CIpAddress(v6));
   return name;
 }
 

@@ -10,25 +10,39 @@
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
-#include "net/HostResolver.h"
+#include "net/dns/DnsMessage.h"
 
 namespace {
 
-// Public lists that still answer by the reversed-octet convention, chosen for the role each
-// row's texts describe: spam sources kept by the operator's staff; hosts that should not send
-// mail directly (spam-trap hits from addresses that are no known mail server: mostly infected
-// end-user machines); servers reported for sending or relaying spam; and an automatic
-// spam-trap list of single addresses. Each answers 127.0.0.2 for a listing.
+// What each operator documents today. Every list answers 127.0.0.2 for a listing (and for
+// 127.0.0.2 itself, the test entry of RFC 5782); Spamhaus tells its datasets apart by the code
+// and may give several at once (a DROP listing always comes with its SBL one). Answers in
+// 127.255.255.0/24 are refusals of the query, not listings.
+constexpr CListingCode kSpamhausSblCodes[] = {
+    {0x7f000002, "5022.code.sbl"},
+    {0x7f000003, "5022.code.css"},
+    {0x7f000009, "5022.code.drop"},
+    {0x7f00001e, "5022.code.bcl"},
+};
+constexpr CListingCode kPsblCodes[] = {{0x7f000002, "5022.code.psbl"}};
+constexpr CListingCode kSpamCopCodes[] = {{0x7f000002, "5022.code.spamcop"}};
+constexpr CListingCode kUceprotectLevel1Codes[] = {{0x7f000002, "5022.code.uceprotect"}};
+
+// Public lists that answer by the reversed-octet convention: spam sources and spam services
+// kept by Spamhaus's staff; addresses that sent to the spam traps of the Passive Spam Block
+// List; sources of mail that SpamCop's users reported; single addresses caught by
+// UCEPROTECT's spam traps. Only Spamhaus lists IPv6 addresses.
 constexpr CBlocklist kBlocklists[kBlocklistCount] = {
-    {"sbl.spamhaus.org", "https://www.spamhaus.org/"},
-    {"psbl.surriel.com", "https://psbl.org/"},
-    {"bl.spamcop.net", "https://www.spamcop.net/bl.shtml"},
-    {"dnsbl-1.uceprotect.net", "https://www.uceprotect.net/"},
+    {"sbl.spamhaus.org", "https://www.spamhaus.org/", true, kSpamhausSblCodes},
+    {"psbl.surriel.com", "https://psbl.org/", false, kPsblCodes},
+    {"bl.spamcop.net", "https://www.spamcop.net/bl.shtml", false, kSpamCopCodes},
+    {"dnsbl-1.uceprotect.net", "https://www.uceprotect.net/", false, kUceprotectLevel1Codes},
 };
 
-constexpr uint32_t kListed = 0x7f000002;          // 127.0.0.2
-constexpr uint32_t kListedManually = 0x7f000003;  // 127.0.0.3, row 3 only
-constexpr uint32_t kListedNetblock = 0x7f000004;  // 127.0.0.4, row 3 only
+// 127.255.255.0/24: the list refuses to answer (a query through a public resolver, over the
+// list's limit, or under a zone it does not serve).
+constexpr uint32_t kRefusalNetwork = 0x7fffff00;
+constexpr uint32_t kRefusalMask = 0xffffff00;
 
 std::string RowKey(const char* prefix, int row) { return prefix + std::to_string(row); }
 
@@ -36,22 +50,41 @@ std::string Format(const char* key, std::vector<std::string> args) {
   return FormatMessageText(UiText(key), args);
 }
 
-// The result for an answer address. Only the exact codes count: anything else (another
-// 127/8 code, a refusal such as 127.255.255.254 for queries through public resolvers, an
-// address outside 127/8) leaves the "not blocked" text.
-std::string VerdictText(const std::string& shown, int row, in_addr answer) {
-  const uint32_t code = ntohl(answer.s_addr);
-  const std::string listed = Format("5022.listed", {shown, BlocklistName(row)});
-  if (row < 3) {
-    if (code == kListed) return listed;
-  } else if (code == kListed) {
-    return listed + UiText("5022.type2");
-  } else if (code == kListedManually) {
-    return listed + UiText("5022.type3");
-  } else if (code == kListedNetblock) {
-    return listed + UiText("5022.type4");
+const CListingCode* ListingCode(const CBlocklist& list, uint32_t code) {
+  for (const CListingCode& listing : list.listingCodes) {
+    if (listing.code == code) return &listing;
   }
-  return Format("5022.notblocked", {shown, BlocklistName(row)});
+  return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+  return joined;
+}
+
+// The result for the addresses of an answer: listed when any of them is one of the list's
+// listing codes, each shown with what it means; else a refusal, or an answer the list does
+// not document, with the codes it gave. Neither of these says the address is not listed.
+std::string VerdictText(const std::string& shown, int row, const std::vector<in_addr>& answer) {
+  const CBlocklist& list = Blocklist(row);
+  std::string listings;
+  std::vector<std::string> refusals;
+  std::vector<std::string> undocumented;
+  for (const in_addr address : answer) {
+    const uint32_t code = ntohl(address.s_addr);
+    if (const CListingCode* listing = ListingCode(list, code)) {
+      listings += Format("5022.code", {AddressToText(address), UiText(listing->meaningKey)});
+    } else if ((code & kRefusalMask) == kRefusalNetwork) {
+      refusals.push_back(AddressToText(address));
+    } else {
+      undocumented.push_back(AddressToText(address));
+    }
+  }
+  if (!listings.empty()) return Format("5022.listed", {shown, BlocklistName(row)}) + listings;
+  if (!refusals.empty())
+    return Format("5022.refused", {shown, BlocklistName(row), Joined(refusals)});
+  return Format("5022.undocumented", {shown, BlocklistName(row), Joined(undocumented)});
 }
 
 int ReportRow(uint32_t list) { return list < kBlocklistCount ? static_cast<int>(list) : 0; }
@@ -85,24 +118,27 @@ const CBlocklist& Blocklist(int row) { return kBlocklists[row]; }
 std::string BlocklistText(int row) { return UiText(RowKey("5022.list", row)); }
 std::string BlocklistName(int row) { return UiText(RowKey("5022.name", row)); }
 
-std::string BlocklistQueryName(in_addr address, int row) {
-  const uint32_t value = ntohl(address.s_addr);
-  std::string name;
-  for (int shift = 0; shift < 32; shift += 8) name += std::to_string((value >> shift) & 0xff) + ".";
-  return name + Blocklist(row).zone;
+std::string BlocklistQueryName(const CIpAddress& address, int row) {
+  return ReversedAddressLabels(address) + "." + Blocklist(row).zone;
 }
 
 std::optional<std::string> BlocklistResult(const std::string& host, int row,
                                            IBlocklistResolver& resolver, const CStopSignal& stop) {
   if (stop.IsStopped()) return std::nullopt;
-  in_addr address{};
+  CIpAddress address;
   std::string shown = host;
-  if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    address = CIpAddress(v6);
+    if (!Blocklist(row).takesIpv6) return Format("5022.ipv4only", {shown, BlocklistName(row)});
+  } else if (inet_pton(AF_INET, host.c_str(), &address.v4) != 1) {
     const CNameLookup found = resolver.LookUp(host, stop);
     if (found.outcome == ENameLookup::kStopped || stop.IsStopped()) return std::nullopt;
     if (found.outcome == ENameLookup::kNoSuchName) return UiText("5022.badhost");
-    if (found.outcome != ENameLookup::kFound) return UiText("5022.dnserror");
-    address = found.address;
+    if (found.outcome != ENameLookup::kFound || found.addresses.empty()) {
+      return UiText("5022.dnserror");
+    }
+    address = found.addresses.front();
     shown = Format("5022.shown", {host, AddressToText(address)});
   }
   const CNameLookup answer = resolver.LookUp(BlocklistQueryName(address, row), stop);
@@ -110,8 +146,10 @@ std::optional<std::string> BlocklistResult(const std::string& host, int row,
   if (answer.outcome == ENameLookup::kNoSuchName) {
     return Format("5022.notblocked", {shown, BlocklistName(row)});
   }
-  if (answer.outcome != ENameLookup::kFound) return UiText("5022.dnserror");
-  return VerdictText(shown, row, answer.address);
+  if (answer.outcome != ENameLookup::kFound || answer.addresses.empty()) {
+    return UiText("5022.dnserror");
+  }
+  return VerdictText(shown, row, answer.addresses);
 }
 
 const CToolIdentity CBlocklistTool::kIdentity{
@@ -121,7 +159,7 @@ const CToolIdentity CBlocklistTool::kIdentity{
 std::vector<CInputField<CBlocklistTool::Input>> CBlocklistTool::Inputs() {
   return {{{.name = "HOST",
             .labelKey = "5022.1064",
-            .help = "IPv4 address, or host name whose first address is asked",
+            .help = "IPv4 or IPv6 address, or host name whose first IPv4 address is asked",
             .required = true},
            &Input::host}};
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,8 +192,8 @@ class CUserToolsTest : public QObject {
   void toolTip();
   void menuAndBarShowTheList();
   void programIconsOnTheBar();
-  void emptyOrUnreadableListBringsDefaults_data();
-  void emptyOrUnreadableListBringsDefaults();
+  void missingOrUnreadableListBringsDefaults_data();
+  void missingOrUnreadableListBringsDefaults();
   void deletingAllToolsEmptiesMenuAndHidesBar();
   void renameThenCloseTheDialog_data();
   void renameThenCloseTheDialog();
@@ -362,15 +363,14 @@ void CUserToolsTest::programIconsOnTheBar() {
   QVERIFY(IconImage(buttons[0]->icon()) != IconImage(UserToolIcon()));
 }
 
-void CUserToolsTest::emptyOrUnreadableListBringsDefaults_data() {
+void CUserToolsTest::missingOrUnreadableListBringsDefaults_data() {
   QTest::addColumn<QVariant>("stored");  // invalid: nothing stored
   QTest::newRow("first start") << QVariant();
-  QTest::newRow("empty list") << QVariant("\0\0"_ba);
   QTest::newRow("text value") << QVariant(u"lumen"_s);
   QTest::newRow("foreign bytes") << QVariant("\x01\0\xff\xff\x01\0\x04\0CFoo"_ba);
 }
 
-void CUserToolsTest::emptyOrUnreadableListBringsDefaults() {
+void CUserToolsTest::missingOrUnreadableListBringsDefaults() {
   QFETCH(QVariant, stored);
   if (stored.isValid())
     QSettings(u"Haldrick Software"_s, u"Morvane"_s).setValue(u"UserTools"_s, stored);
@@ -387,10 +387,13 @@ void CUserToolsTest::emptyOrUnreadableListBringsDefaults() {
                                            u"Keel Web #1001"_s, u"XTerm #1002"_s}));
   QVERIFY(UserToolBar(*frame)->isVisible());
   Close(frame);
-  QCOMPARE(Names(LoadUserTools()), names);  // the defaults are stored in the archive's form
+  // The defaults are stored in the archive's form.
+  QCOMPARE(Names(LoadUserTools().value_or(std::vector<COXUserTool>())), names);
 }
 
 void CUserToolsTest::deletingAllToolsEmptiesMenuAndHidesBar() {
+  // Programs the defaults would offer: an emptied list must not bring them back.
+  InstallBrowsersAndTerminal();
   QVERIFY(StoreUserTools({Tool("One"), Tool("Two")}));
   auto frame = ShownFrame();
   QVERIFY(UserToolBar(*frame)->isVisible());
@@ -405,10 +408,13 @@ void CUserToolsTest::deletingAllToolsEmptiesMenuAndHidesBar() {
   QVERIFY(!UserToolBar(*frame)->isVisible());
   QVERIFY(!frame->CommandAction(1000));
   Close(frame);
-  QVERIFY(LoadUserTools().empty());
+  const std::optional<std::vector<COXUserTool>> emptied = LoadUserTools();
+  QVERIFY(emptied && emptied->empty());
 
   // The bar stayed hidden only for want of tools: with a tool again, it is back.
   frame = ShownFrame();
+  QVERIFY(frame->UserTools().empty());
+  QCOMPARE(MenuItems(*frame), QStringList{u"설정(&C) #32794"_s});
   QVERIFY(!UserToolBar(*frame)->isVisible());
   Customize(*frame, [](CUserToolsDlg& dialog) {
     QVERIFY(Rename(dialog, 0, u"Back"_s));
@@ -444,7 +450,7 @@ void CUserToolsTest::renameThenCloseTheDialog() {
   });
   QCOMPARE(MenuItems(*frame).value(2), name + u" #1000"_s);
   Close(frame);
-  const std::vector<COXUserTool> stored = LoadUserTools();
+  const std::vector<COXUserTool> stored = LoadUserTools().value_or(std::vector<COXUserTool>());
   QCOMPARE(stored.size(), size_t(1));
   QCOMPARE(QText(stored[0].menuText), name);
   QCOMPARE(stored[0].arguments, ok ? "-o -n" : "-o");

@@ -1,5 +1,6 @@
 // The blocklist page against nsd's test copies of the list zones (run-isolated --dns), where
-// 127.0.0.2, .3 and .4 are listed; /etc/hosts names 127.0.0.4 dns.test.
+// 127.0.0.2, .3 and .4 answer their own address and 127.0.0.11 both 127.0.0.9 and 127.0.0.2;
+// /etc/hosts names 127.0.0.3 whois.test.
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,18 +43,18 @@ class CBlocklistPageTest : public QObject {
 
   void listedHostNameAndReport() {
     CBlocklistPage page;
-    Ask(page, QStringLiteral("  dns.test "), 3);
+    Ask(page, QStringLiteral("  whois.test "), 0);
     QVERIFY(RunToEnd(page));
-    QCOMPARE(Result(page),
-             std::string("The address you have entered: dns.test ( 127.0.0.4 ) is on the Open "
-                         "Relay Behaviour-modification System\r\nRecord type: netblock entry\r\n"));
+    QCOMPARE(Result(page), std::string("The address you have entered: whois.test ( 127.0.0.3 ) is "
+                                       "on the Spamhaus Block List\r\nListing code: 127.0.0.3 "
+                                       "(CSS: a spam source found automatically)\r\n"));
     ExpectIdle(page);
     std::string report;
     QVERIFY(page.GetResults(report));
     QCOMPARE(report,
-             "스팸 차단 검사\r\n원격 호스트: dns.test\r\n"
-             "검색 유형: ORBS - Open Relay Blocking System\r\n"
-             "자세한 정보를 원하는 경우 다음 사이트를 방문: https://www.uceprotect.net/\r\n"
+             "스팸 차단 검사\r\n원격 호스트: whois.test\r\n"
+             "검색 유형: Spamhaus SBL - Spamhaus Block List\r\n"
+             "자세한 정보를 원하는 경우 다음 사이트를 방문: https://www.spamhaus.org/\r\n"
              "\r\n\r\n" +
                  Result(page));
     if (!ScreenshotFolder().isEmpty()) {
@@ -63,11 +64,10 @@ class CBlocklistPageTest : public QObject {
 
   void notListedAndUnknownName() {
     CBlocklistPage page;
-    Ask(page, QStringLiteral("127.0.0.3"), 0);
+    Ask(page, QStringLiteral("127.0.0.5"), 0);
     QVERIFY(RunToEnd(page));
-    QCOMPARE(Result(page), std::string("The address you have entered: 127.0.0.3 has not been "
-                                       "blocked by the\r\nMail Abuse Protection Service's "
-                                       "Realtime Blocking List\r\n"));
+    QCOMPARE(Result(page), std::string("The address you have entered: 127.0.0.5 has not been "
+                                       "blocked by the\r\nSpamhaus Block List\r\n"));
     Ask(page, QStringLiteral("nosuch.zone.test"), 0);
     QVERIFY(RunToEnd(page));
     QCOMPARE(Result(page), std::string("Invalid Domain Name or DNS error"));
