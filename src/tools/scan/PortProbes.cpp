@@ -59,10 +59,9 @@ CPortAnswer ProbeTcpPort(in_addr address, uint16_t port, uint32_t timeoutSeconds
   }
   char buffer[kMostResponseBytes];
   const ssize_t received = socket.Receive(buffer, sizeof buffer, deadline);
-  if (received < 0 && (socket.LastError() == ETIMEDOUT || socket.LastError() == ECANCELED)) {
-    return answer;
-  }
-  // A reset or other receive error still answered the connect: an empty response.
+  if (stop.IsStopped()) return answer;
+  // The connect was answered: the port is open whether it then says something, nothing in
+  // time, or resets (an empty response).
   answer.open = true;
   if (received > 0) answer.response.assign(buffer, static_cast<size_t>(received));
   return answer;
@@ -86,8 +85,13 @@ CPortAnswer ProbeUdpPort(in_addr address, uint16_t port, const CStopSignal& stop
       answer.response.assign(buffer, static_cast<size_t>(received));
       return answer;
     }
-    if (socket.LastError() == ETIMEDOUT || socket.LastError() == ECANCELED) break;
-    // A refusal (ICMP port unreachable) or another error: nothing yet; try again shortly.
+    // ICMP port unreachable, reported on the connected socket: nothing listens there, and
+    // nothing will answer.
+    if (socket.LastError() == ECONNREFUSED || socket.LastError() == ETIMEDOUT ||
+        socket.LastError() == ECANCELED) {
+      break;
+    }
+    // Another error: nothing yet; try again shortly.
     if (stop.WaitFor(kUdpTryInterval)) break;
   }
   return answer;
