@@ -334,6 +334,26 @@ TEST(PortProbeTest, ARefusedUdpPortIsClosedAtOnce) {
   ADD_FAILURE() << "a refused UDP port went on waiting and took a later datagram for its answer";
 }
 
+// A port that accepts and aborts at once (a RST) is open: the connect completed. Whether the
+// reset comes before the probe has looked at its connect is up to the scheduler, so many
+// probes are made.
+TEST(PortProbeTest, APortThatAcceptsAndResetsAtOnceIsOpen) {
+  CFixtureServer resetting("127.0.0.1", 0, SOCK_STREAM, {CFixtureStep::Reset()});
+  for (const bool captureResponse : {false, true}) {
+    SCOPED_TRACE(captureResponse);
+    int missed = 0;
+    for (int probe = 0; probe < 40; ++probe) {
+      CStopSignal stop;
+      const CPortAnswer answer =
+          ProbeTcpPort(Address("127.0.0.1"), resetting.Port(), 5, captureResponse, stop);
+      EXPECT_EQ(answer.socketError, 0);
+      EXPECT_TRUE(answer.response.empty());
+      if (!answer.open) ++missed;
+    }
+    EXPECT_EQ(missed, 0) << "of 40 probes";
+  }
+}
+
 TEST(PortScanTest, AStopEndsAProbeThatWaitsWithoutLimit) {
   CFixtureServer silent("127.0.0.1", 0, SOCK_STREAM, {CFixtureStep::StallUntilClosed()});
   CScanRun run;

@@ -50,9 +50,15 @@ CPortAnswer ProbeTcpPort(in_addr address, uint16_t port, uint32_t timeoutSeconds
     answer.socketError = socket.LastError();
     return answer;
   }
-  if (!socket.Connect(Endpoint(address, port), deadline) || IsConnectedToItself(socket)) {
+  if (!socket.Connect(Endpoint(address, port), deadline)) {
+    // A reset after the handshake (a port that accepts and aborts at once) may be the first
+    // thing the connect's check sees; a refused connect reads ECONNREFUSED instead.
+    const bool resetAfterConnecting =
+        socket.LastError() == ECONNRESET || socket.LastError() == EPIPE;
+    answer.open = resetAfterConnecting && !stop.IsStopped();
     return answer;
   }
+  if (IsConnectedToItself(socket)) return answer;
   if (!captureResponse) {
     answer.open = !stop.IsStopped();
     return answer;

@@ -19,7 +19,8 @@ struct CPortAnswer {
 inline constexpr size_t kMostResponseBytes = 255;
 
 // A TCP connect to `address`:`port`. The port is open once the connection completes within
-// `timeoutSeconds` (0: however long it takes); a refusal ends the probe at once. With
+// `timeoutSeconds` (0: however long it takes), even when the port resets it at once; a
+// refusal ends the probe at once. With
 // `captureResponse` the first data the port sends within what is left of that time becomes
 // the response; a port that sends nothing in time, closes or resets has an empty one. Not
 // open when stopped.
