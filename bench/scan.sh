@@ -5,6 +5,9 @@
 #   bench/scan.sh [BUILD_DIR] [RUNS]
 # - port scan: every TCP port of 127.0.0.1 (fingerd listens on 79), morvane-cli portscan
 #   --parallel 512 --timeout 2 against nmap -sT; also the one-at-a-time scan.
+# - UDP, closed ports: UDP ports 1-1000 of 127.0.0.1, where nothing listens over UDP: every
+#   probe is refused (ICMP port unreachable), as far as the kernel's ICMP rate limit lets it
+#   answer. morvane-cli portscan --type udp one at a time and --parallel 64 against nmap -sU.
 # - silent /24: port 80 of 198.51.100.0/24 behind the router, where every address but the
 #   server's (.1 to .3, one of them listening on 80) and the router's (.254) is silent: the
 #   router holds a neighbour entry nobody answers for. portscan --parallel 256 --timeout 2
@@ -54,6 +57,23 @@ echo "ratio portscan --parallel 512/nmap:  $(ratio "$scan_ms" "$nmap_ms")"
 morvane_ports "$out/scan.txt" >"$out/found-morvane"
 nmap_ports "$out/nmap.txt" >"$out/found-nmap"
 compare "morvane-cli" "$out/found-morvane" "nmap" "$out/found-nmap"
+
+echo
+echo "== UDP, closed ports: UDP 1-1000 of 127.0.0.1, median of $runs"
+scan_ms=$(time_runs --out "$out/scan.txt" "$runs" "$cli" portscan --type udp --start-port 1 \
+  --end-port 1000 127.0.0.1)
+parallel_ms=$(time_runs --out "$out/parallel.txt" "$runs" "$cli" portscan --type udp \
+  --parallel 64 --start-port 1 --end-port 1000 127.0.0.1)
+nmap_ms=$(time_runs --out "$out/nmap.txt" "$runs" nmap -sU -n -p1-1000 127.0.0.1)
+echo "morvane-cli portscan --type udp (one at a time): ${scan_ms} ms"
+echo "morvane-cli portscan --type udp --parallel 64:   ${parallel_ms} ms"
+echo "nmap -sU:                                        ${nmap_ms} ms"
+echo "ratio portscan (one at a time)/nmap:             $(ratio "$scan_ms" "$nmap_ms")"
+echo "ratio portscan --parallel 64/nmap:               $(ratio "$parallel_ms" "$nmap_ms")"
+morvane_ports "$out/scan.txt" >"$out/found-morvane"
+nmap_ports "$out/nmap.txt" >"$out/found-nmap"
+compare "morvane-cli" "$out/found-morvane" "nmap" "$out/found-nmap"
+echo "nmap: $(grep -Eo '[0-9]+ closed udp ports' "$out/nmap.txt" || echo "no closed ports")"
 
 echo
 echo "== silent /24: TCP port 80 of 198.51.100.0/24, median of $runs"

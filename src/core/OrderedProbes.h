@@ -4,9 +4,9 @@
 //
 // `probe(index, slot)` runs on a worker thread; `slot` (below `parallel`) names the worker,
 // for resources a worker keeps between its probes (an ICMP socket). `emit(index, result)` and
-// `waiting(index)` run on the calling thread, one index after the other, never after a stop;
+// `current(index)` run on the calling thread, one index after the other, never after a stop;
 // emit returns false to end the run there (a probe that found the scan cannot go on).
-// With `parallel` 1 everything runs on the calling thread: waiting, probe, emit, pause.
+// With `parallel` 1 everything runs on the calling thread: current, probe, emit, pause.
 
 #include <algorithm>
 #include <chrono>
@@ -30,17 +30,18 @@ struct CProbesEnd {
 // run on this far and no further, so memory stays bounded over any range.
 inline constexpr uint64_t kProbeLookahead = 16;
 
-// `waiting(index)`: the caller is about to wait for probe `index` (its current-probe display).
+// `current(index)`: probe `index` is the next to hand on, called for every index before its
+// result is emitted or waited for, ready or not (the current-probe display).
 // `pause`: how long a worker rests after each probe (a scan's delay between requests).
-template <class TResult, class TProbe, class TEmit, class TWaiting>
+template <class TResult, class TProbe, class TEmit, class TCurrent>
 CProbesEnd RunProbesInOrder(uint64_t count, unsigned parallel, const CStopSignal& stop,
-                            TProbe&& probe, TEmit&& emit, TWaiting&& waiting,
+                            TProbe&& probe, TEmit&& emit, TCurrent&& current,
                             std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   CProbesEnd end;
   const auto oneAtATime = [&] {
     for (uint64_t index = 0; index < count; ++index) {
       if (stop.IsStopped()) return end;
-      waiting(index);
+      current(index);
       TResult result = probe(index, 0u);
       if (stop.IsStopped()) {
         end.nextStarted = true;
@@ -98,10 +99,12 @@ CProbesEnd RunProbesInOrder(uint64_t count, unsigned parallel, const CStopSignal
     std::unique_lock<std::mutex> guard(lock);
     while (nextEmit < count && !stop.IsStopped()) {
       std::optional<TResult>& next = ready[static_cast<size_t>(nextEmit % ready.size())];
+      // Shown even when the result is there already: probes that all finish ahead of the
+      // caller would otherwise never be shown at all.
+      guard.unlock();
+      current(nextEmit);
+      guard.lock();
       if (!next) {
-        guard.unlock();
-        waiting(nextEmit);
-        guard.lock();
         // Probes end at a stop (their waits watch it), but poll too so no wait is missed.
         while (!next && !stop.IsStopped()) {
           resultReady.wait_for(guard, std::chrono::milliseconds(50));

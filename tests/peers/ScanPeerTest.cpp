@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -213,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CResponseCase{"CutAt255Bytes", Repeat("ab\x01", 100), Repeat("ab\\x01", 85),
                                   true}));
 
-// A port that accepts and says nothing has not answered what --show-response asks: no row,
+// A port that accepts and says nothing is open all the same: listed with an empty response
 // once its time is up.
-TEST(PortScanTest, SilentListenerIsNotListedWithShowResponse) {
+TEST(PortScanTest, SilentListenerIsListedWithAnEmptyResponse) {
   const CFixtureServer server(
       kFixtureAddr, 0, [](int fd, const std::string&) { CFixtureServer::WaitForClose(fd); },
       CFixtureServer::EFirstLine::Skip);
@@ -227,9 +228,40 @@ TEST(PortScanTest, SilentListenerIsNotListedWithShowResponse) {
                                 port, "--end-port", port, kFixtureAddr});
     EXPECT_LT(Clock::now() - start, 10s);  // hang guard
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(PortRows(run), std::vector<Row>{}) << run.out;
+    const std::vector<Row> rows = PortRows(run);
+    ASSERT_EQ(Endpoints(rows), std::vector<std::string>{Endpoint(kFixtureAddr, server.Port())})
+        << run.out;
+    ASSERT_EQ(rows[0].size(), 4u) << run.out;
+    EXPECT_EQ(rows[0][3], "");
   }
   EXPECT_TRUE(server.WaitForServed(2));
+}
+
+// UDP rows carry the UDP services of the program's table (made from netbase's list), never
+// the TCP ones of the same numbers: 123/udp is ntp (123/tcp is not listed), 512/udp biff
+// (512/tcp exec), 514/udp syslog (514/tcp shell). 513 refuses and is not listed.
+TEST(PortScanTest, UdpRowsNameTheUdpServices) {
+  std::vector<std::unique_ptr<CFixtureServer>> servers;
+  for (const uint16_t port : {uint16_t{123}, uint16_t{512}, uint16_t{514}}) {
+    servers.push_back(std::make_unique<CFixtureServer>(
+        kFixtureAddr, port, SOCK_DGRAM,
+        CFixtureServer::Script{CFixtureStep::ExpectLine(), CFixtureStep::Send("x")}));
+  }
+  std::vector<Row> rows;
+  for (const auto& [first, last] : {std::pair{"123", "123"}, std::pair{"512", "514"}}) {
+    const CCliRun run = RunCli(
+        {"portscan", "--type", "udp", "--start-port", first, "--end-port", last, kFixtureAddr});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Row& row : PortRows(run)) rows.push_back(row);
+  }
+  const std::vector<std::pair<unsigned, std::string>> expected = {
+      {123, "ntp - Network Time Protocol"}, {512, "biff - comsat"}, {514, "syslog - syslog"}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 4u);
+    EXPECT_EQ(rows[i][1], Cell(std::to_string(expected[i].first)));
+    EXPECT_EQ(rows[i][2], expected[i].second);
+  }
 }
 
 // Every time-out lists a port that accepts at once, 1 (a single round) and 0 (no limit)
@@ -431,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"portscan", "--start-port", "1", "--end-port", "100", "127.0.0.5", "127.0.0.7"},
             kPortHeadings,
             5 + (std::getenv("MORVANE_SMTP_ADDR") != nullptr ? 1u : 0u)},
-        // Each closed port costs 3 s one at a time.
+        // A closed port refuses at once; one that the kernel's ICMP rate limit leaves
+        // unrefused costs 3 s.
         CParallelCase{
             {"portscan", "--type", "udp", "--start-port", "5", "--end-port", "20", "127.0.0.7"},
             kPortHeadings,
@@ -449,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // As many probes in flight as the option allows, under a limit of 1024 open files (soft and
 // hard, as `ulimit -n 1024` sets it): a probe that cannot have its socket yet must wait for
-// one, not end the scan with "Too many open files". UDP probes hold theirs for 3 s.
+// one, not end the scan with "Too many open files". UDP probes that get no refusal (the
+// kernel limits how many it sends) hold theirs for 3 s.
 TEST(ParallelScanLimitsTest, MostProbesInFlightUnderATightFileLimit) {
   const CCliRun run = RunProgram(
       "/bin/sh",
@@ -533,7 +567,7 @@ TEST(ScanQuestionTest, LargestRangeStartsUnasked) {
 }
 
 // Ctrl-C cuts a UDP probe's 3 s short and ends the scan at once (uncut these scans take 33 s
-// and days); the report of what was found so far prints, and the exit is that of a run the
+// and far longer); the report of what was found so far prints, and the exit is that of a run the
 // user stopped.
 TEST(ScanInterruptTest, CtrlCEndsASlowUdpScanWithItsReport) {
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");

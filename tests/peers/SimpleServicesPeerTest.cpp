@@ -389,6 +389,17 @@ TEST(SimpleServicesCliTest, ChargenStopsAfterItsSecondsWithReadoutsOnATerminal) 
   EXPECT_NE(run.out.find("\n최소: "), std::string::npos) << run.out;  // the report
 }
 
+// --seconds bounds the whole run: a host that never takes the connection is given up on
+// within them, not after the system's own connect time-out of minutes (the guard kills the
+// program long before that).
+TEST(SimpleServicesCliTest, ChargenGivesUpOnASilentHostWithinItsSeconds) {
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  const CCliRun run = RunCli({"chargen", "--seconds", "1", silent}, {.guard = 30s});
+  EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
+  EXPECT_EQ(run.err, "연결할 수 없음: " + silent + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
 // Ctrl-C ends an endless stream within a second; the report still prints.
 TEST(SimpleServicesCliTest, InterruptEndsChargenWithTheReport) {
   const auto start = std::chrono::steady_clock::now();

@@ -39,7 +39,7 @@ TEST(OrderedProbesTest, HandsOnEveryResultOnceInProbeOrderWithAtMostParallelInFl
     std::vector<bool> slotBusy(parallel, false);
     bool slotShared = false;
     std::vector<uint64_t> emitted;
-    std::vector<uint64_t> waitedFor;
+    std::vector<uint64_t> shownAsCurrent;
     const CProbesEnd end = RunProbesInOrder<uint64_t>(
         probed.size(), parallel, stop,
         [&](uint64_t index, unsigned slot) {
@@ -61,7 +61,11 @@ TEST(OrderedProbesTest, HandsOnEveryResultOnceInProbeOrderWithAtMostParallelInFl
           emitted.push_back(index);
           return true;
         },
-        [&](uint64_t index) { waitedFor.push_back(index); });
+        [&](uint64_t index) {
+          // Each index is current before its result is handed on.
+          EXPECT_EQ(index, emitted.size());
+          shownAsCurrent.push_back(index);
+        });
 
     EXPECT_EQ(end.emitted, probed.size());
     EXPECT_FALSE(end.nextStarted);
@@ -72,12 +76,32 @@ TEST(OrderedProbesTest, HandsOnEveryResultOnceInProbeOrderWithAtMostParallelInFl
     }
     EXPECT_LE(inFlight.most.load(), static_cast<int>(parallel));
     EXPECT_FALSE(slotShared) << "two probes at once in one slot";
-    // What the caller waits for goes up, never back.
-    for (size_t i = 1; i < waitedFor.size(); ++i) EXPECT_LT(waitedFor[i - 1], waitedFor[i]);
-    if (parallel == 1) {
-      EXPECT_EQ(waitedFor.size(), probed.size());
-    }
+    EXPECT_EQ(shownAsCurrent, emitted);
   }
+}
+
+// Probes that all finish before the caller looks at their results are each shown as current
+// all the same: here the first emit holds the caller until every probe has ended.
+TEST(OrderedProbesTest, EveryProbeIsShownAsCurrentWhenItsResultIsReadyAhead) {
+  CStopSignal stop;
+  const uint64_t count = 8;
+  std::atomic<uint64_t> finished{0};
+  std::vector<uint64_t> shownAsCurrent;
+  RunProbesInOrder<int>(
+      count, 4, stop,
+      [&](uint64_t, unsigned) {
+        ++finished;
+        return 0;
+      },
+      [&](uint64_t index, int) {
+        if (index == 0) {
+          while (finished < count) std::this_thread::sleep_for(1ms);
+          std::this_thread::sleep_for(20ms);  // and their results stored
+        }
+        return true;
+      },
+      [&](uint64_t index) { shownAsCurrent.push_back(index); });
+  EXPECT_EQ(shownAsCurrent, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 // A slow first probe holds back what is emitted; the others run on only a bounded way ahead.

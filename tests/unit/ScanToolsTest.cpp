@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -87,11 +88,12 @@ class CServicesFile {
   std::filesystem::path m_path;
 };
 
-// "name" padded to 16 columns, "port/tcp" to 10, a blank, the description.
-std::string ServiceLine(const std::string& name, uint16_t port, const std::string& text) {
+// "name" padded to 16 columns, "port/protocol" to 10, a blank, the description.
+std::string ServiceLine(const std::string& name, uint16_t port, const std::string& text,
+                        const std::string& protocol = "tcp") {
   std::string line = name;
   line.resize(16, ' ');
-  std::string key = std::to_string(port) + "/tcp";
+  std::string key = std::to_string(port) + "/" + protocol;
   key.resize(10, ' ');
   return line + key + " " + text + "\n";
 }
@@ -213,17 +215,21 @@ TEST(PortScanTest, ListsTheAnsweringPortsInProbeOrderAlikeOneAtATimeAndInParalle
                 std::to_string(b) + "\r\n포트(끝): " + std::to_string(b + 3) + "\r\n");
 }
 
-TEST(PortScanTest, ShowResponseListsWhatAPortSaysFirstAndLeavesOutOneThatSaysNothing) {
+// A port that accepts is open whatever it says: its first words, or an empty cell when it says
+// nothing in time.
+TEST(PortScanTest, ShowResponseListsWhatAPortSaysFirstAndAnEmptyCellForASilentOne) {
   CFixtureServer greeter("127.0.0.1", 0, SOCK_STREAM,
                          {CFixtureStep::Send("220 ready\x1b[2J\r\n"), CFixtureStep::Stall(2s)});
   CFixtureServer silent("127.0.0.1", 0, SOCK_STREAM, {CFixtureStep::StallUntilClosed()});
   CFixtureServer chatty("127.0.0.1", 0, SOCK_STREAM,
                         {CFixtureStep::Send(std::string(300, 'x')), CFixtureStep::Stall(2s)});
+  CFixtureServer closing("127.0.0.1", 0, SOCK_STREAM, {CFixtureStep::Close()});
   const CServiceNameTable& table = NoTable();
-  for (const auto& [port, cell] : std::vector<std::pair<uint16_t, std::optional<std::string>>>{
+  for (const auto& [port, cell] : std::vector<std::pair<uint16_t, std::string>>{
            {greeter.Port(), "220 ready\\x1B[2J"},
-           {silent.Port(), std::nullopt},
-           {chatty.Port(), std::string(kMostResponseBytes, 'x')}}) {
+           {silent.Port(), ""},
+           {chatty.Port(), std::string(kMostResponseBytes, 'x')},
+           {closing.Port(), ""}}) {
     SCOPED_TRACE(port);
     CScanRun run;
     auto settings = DefaultSettings<CPortScanTool>();
@@ -231,40 +237,121 @@ TEST(PortScanTest, ShowResponseListsWhatAPortSaysFirstAndLeavesOutOneThatSaysNot
     settings.timeout = 1;
     settings.showResponse = true;
     RunScan<CPortScanTool>(run, table, {"127.0.0.1", ""}, settings);
+    EXPECT_TRUE(run.result.IsOk());
     const auto& rows = run.listener.Output().rows;
-    ASSERT_EQ(rows.size(), cell ? 1u : 0u);
-    if (cell) {
-      EXPECT_EQ(rows[0][3], *cell);
-    }
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][3], cell);
   }
 }
 
-TEST(PortScanTest, UdpPortsAnswerWithADatagramOrStayUnlisted) {
-  CFixtureServer echo("127.0.0.1", 0, SOCK_DGRAM,
-                      {CFixtureStep::Expect(" "), CFixtureStep::Send("pong\n")});
-  // A port nobody holds refuses; a refusal only means nothing came yet, and nothing does.
-  uint16_t refusing = 0;
-  {
-    CFixtureServer held("127.0.0.1", 0, SOCK_DGRAM, {CFixtureStep::Expect(" ")});
-    refusing = held.Port();
-  }
-  const CServiceNameTable& table = NoTable();
+// UDP rows name the port's UDP service, never the TCP one of the same number: a port that
+// only has a TCP entry is unknown. A port nobody holds refuses the blank and is not listed.
+TEST(PortScanTest, UdpPortsAnswerWithADatagramAndCarryTheirUdpServiceNames) {
+  const CFixtureServer::Script answer{CFixtureStep::Expect(" "), CFixtureStep::Send("pong\n")};
+  CFixtureServer both("127.0.0.1", 0, SOCK_DGRAM, answer);
+  CFixtureServer tcpOnly("127.0.0.1", 0, SOCK_DGRAM, answer);
+  const uint16_t refusing = CFixtureServer::ClosedPort("127.0.0.1", SOCK_DGRAM);
+  const CServicesFile file(ServiceLine("exec", both.Port(), "remote exec") +
+                           ServiceLine("biff", both.Port(), "comsat", "udp") +
+                           ServiceLine("shell", tcpOnly.Port(), "no passwords used") +
+                           ServiceLine("talk", refusing, "talk", "udp"));
+  const CServiceNameTable table(std::vector<std::filesystem::path>{file.Path()});
   CScanRun run;
   auto settings = DefaultSettings<CPortScanTool>();
   settings.type = kPortScanUdp;
   settings.showResponse = true;
-  settings.parallelProbes = 2;
-  const auto started = std::chrono::steady_clock::now();
-  settings.startPort = settings.endPort = echo.Port();
-  RunScan<CPortScanTool>(run, table, {"127.0.0.1", ""}, settings);
-  settings.startPort = settings.endPort = refusing;
-  RunScan<CPortScanTool>(run, table, {"127.0.0.1", ""}, settings);
+  for (const uint16_t port : {both.Port(), tcpOnly.Port(), refusing}) {
+    settings.startPort = settings.endPort = port;
+    RunScan<CPortScanTool>(run, table, {"127.0.0.1", ""}, settings);
+    EXPECT_TRUE(run.result.IsOk());
+  }
   const auto& rows = run.listener.Output().rows;
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][1], " " + std::to_string(echo.Port()) + " ");
-  EXPECT_EQ(rows[0][3], "pong");
-  // Hang guard only: the refusing port costs its 3 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  const std::vector<Row> expected = {
+      {" 127.0.0.1 ", " " + std::to_string(both.Port()) + " ", "biff - comsat", "pong"},
+      {" 127.0.0.1 ", " " + std::to_string(tcpOnly.Port()) + " ", "알 수 없음", "pong"},
+  };
+  EXPECT_EQ(std::vector<Row>(rows.begin(), rows.end()), expected);
+}
+
+// The local port of this process's UDP socket connected to 127.0.0.1:`port`, while one is open.
+std::optional<uint16_t> UdpSourcePortTo(uint16_t port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    socklen_t peerLength = sizeof peer;
+    socklen_t localLength = sizeof local;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM &&
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+        peer.sin_family == AF_INET && peer.sin_port == htons(port) &&
+        peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
+      return ntohs(local.sin_port);
+    }
+  }
+  return std::nullopt;
+}
+
+sockaddr_in LoopbackEndpoint(uint16_t port) {
+  sockaddr_in endpoint{};
+  endpoint.sin_family = AF_INET;
+  endpoint.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  endpoint.sin_port = htons(port);
+  return endpoint;
+}
+
+// A refusal (ICMP port unreachable) closes a UDP port at once. Here the port starts answering
+// the probe right after refusing it: a probe that went on waiting would take that datagram
+// for the port's answer. A refusal the kernel did not send (its ICMP rate limit) makes an
+// attempt inconclusive, so a few are made.
+TEST(PortProbeTest, ARefusedUdpPortIsClosedAtOnce) {
+  const uint16_t port = CFixtureServer::ClosedPort("127.0.0.1", SOCK_DGRAM);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    CStopSignal stop;
+    std::future<CPortAnswer> probe = std::async(
+        std::launch::async, [&] { return ProbeUdpPort(Address("127.0.0.1"), port, stop); });
+    std::optional<uint16_t> source;
+    while (!source && probe.wait_for(1ms) == std::future_status::timeout) {
+      source = UdpSourcePortTo(port);
+    }
+    int late = -1;
+    if (source) {
+      late = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      const sockaddr_in own = LoopbackEndpoint(port);
+      const sockaddr_in prober = LoopbackEndpoint(*source);
+      EXPECT_EQ(bind(late, reinterpret_cast<const sockaddr*>(&own), sizeof own), 0);
+      EXPECT_EQ(connect(late, reinterpret_cast<const sockaddr*>(&prober), sizeof prober), 0);
+      EXPECT_EQ(send(late, "late", 4, 0), 4);
+    }
+    const CPortAnswer answer = probe.get();
+    // The blank reached the port after all (it was sent after the bind): no refusal to see.
+    char blank = 0;
+    const bool blankTaken = late >= 0 && recv(late, &blank, 1, MSG_DONTWAIT) == 1;
+    if (late >= 0) close(late);
+    if (!blankTaken && !answer.open) return;
+  }
+  ADD_FAILURE() << "a refused UDP port went on waiting and took a later datagram for its answer";
+}
+
+// A port that accepts and aborts at once (a RST) is open: the connect completed. Whether the
+// reset comes before the probe has looked at its connect is up to the scheduler, so many
+// probes are made.
+TEST(PortProbeTest, APortThatAcceptsAndResetsAtOnceIsOpen) {
+  CFixtureServer resetting("127.0.0.1", 0, SOCK_STREAM, {CFixtureStep::Reset()});
+  for (const bool captureResponse : {false, true}) {
+    SCOPED_TRACE(captureResponse);
+    int missed = 0;
+    for (int probe = 0; probe < 40; ++probe) {
+      CStopSignal stop;
+      const CPortAnswer answer =
+          ProbeTcpPort(Address("127.0.0.1"), resetting.Port(), 5, captureResponse, stop);
+      EXPECT_EQ(answer.socketError, 0);
+      EXPECT_TRUE(answer.response.empty());
+      if (!answer.open) ++missed;
+    }
+    EXPECT_EQ(missed, 0) << "of 40 probes";
+  }
 }
 
 TEST(PortScanTest, AStopEndsAProbeThatWaitsWithoutLimit) {

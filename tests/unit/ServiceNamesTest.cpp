@@ -234,7 +234,13 @@ TEST(ServiceNamesTest, ScriptWritesColumnsTheTableReadsBack) {
                                        "dns\t\t53/udp\t\t\t# a second name: left out\n"
                                        "badport\t\t9x/tcp\n"
                                        "noport\n"
-                                       "max\t\t65535/udp  alias # comment wins over aliases\n");
+                                       "max\t\t65535/udp  alias # comment wins over aliases\n"
+                                       "snmp\t\t161/tcp\t\t\t# Simple Net Mgmt Protocol\n"
+                                       "snmp\t\t161/udp\t\tsnmpd\n"
+                                       "ntp\t\t123/tcp\n"
+                                       "ntp\t\t123/udp\t\t\t# Network Time Protocol\n"
+                                       "exec\t\t512/tcp\n"
+                                       "biff\t\t512/udp\t\tcomsat\n");
   const fs::path output = folder / "services.dat";
   const std::vector<std::string> args = {MORVANE_SOURCE_DIR "/scripts/make-services-dat",
                                          source.string(), output.string()};
@@ -256,7 +262,7 @@ TEST(ServiceNamesTest, ScriptWritesColumnsTheTableReadsBack) {
     EXPECT_NE(line[27], ' ') << line;
     EXPECT_EQ(line.find('\t'), std::string::npos) << line;
   }
-  EXPECT_EQ(entries, 6) << produced;  // not rtmp (ddp), dns (repeated key), the malformed two
+  EXPECT_EQ(entries, 12) << produced;  // not rtmp (ddp), dns (repeated key), the malformed two
 
   const CServiceNameTable table({output});
   struct {
@@ -270,6 +276,12 @@ TEST(ServiceNamesTest, ScriptWritesColumnsTheTableReadsBack) {
       {8990, kServiceTcp, "clc-build-daemo - Common lisp build daemon (clc-build-daemon)"},
       {53, kServiceUdp, "domain - Domain Name Server"},  // the first of a key, blanks folded
       {65535, kServiceUdp, "max - comment wins over aliases"},
+      // A service without a comment under one protocol borrows the other's, before its
+      // aliases; a different service on the same number does not.
+      {161, kServiceUdp, "snmp - Simple Net Mgmt Protocol"},
+      {123, kServiceTcp, "ntp - Network Time Protocol"},
+      {512, kServiceTcp, "exec - exec"},
+      {512, kServiceUdp, "biff - comsat"},
   };
   for (const auto& c : cases) {
     std::string text;

@@ -50,19 +50,24 @@ CPortAnswer ProbeTcpPort(in_addr address, uint16_t port, uint32_t timeoutSeconds
     answer.socketError = socket.LastError();
     return answer;
   }
-  if (!socket.Connect(Endpoint(address, port), deadline) || IsConnectedToItself(socket)) {
+  if (!socket.Connect(Endpoint(address, port), deadline)) {
+    // A reset after the handshake (a port that accepts and aborts at once) may be the first
+    // thing the connect's check sees; a refused connect reads ECONNREFUSED instead.
+    const bool resetAfterConnecting =
+        socket.LastError() == ECONNRESET || socket.LastError() == EPIPE;
+    answer.open = resetAfterConnecting && !stop.IsStopped();
     return answer;
   }
+  if (IsConnectedToItself(socket)) return answer;
   if (!captureResponse) {
     answer.open = !stop.IsStopped();
     return answer;
   }
   char buffer[kMostResponseBytes];
   const ssize_t received = socket.Receive(buffer, sizeof buffer, deadline);
-  if (received < 0 && (socket.LastError() == ETIMEDOUT || socket.LastError() == ECANCELED)) {
-    return answer;
-  }
-  // A reset or other receive error still answered the connect: an empty response.
+  if (stop.IsStopped()) return answer;
+  // The connect was answered: the port is open whether it then says something, nothing in
+  // time, or resets (an empty response).
   answer.open = true;
   if (received > 0) answer.response.assign(buffer, static_cast<size_t>(received));
   return answer;
@@ -86,8 +91,13 @@ CPortAnswer ProbeUdpPort(in_addr address, uint16_t port, const CStopSignal& stop
       answer.response.assign(buffer, static_cast<size_t>(received));
       return answer;
     }
-    if (socket.LastError() == ETIMEDOUT || socket.LastError() == ECANCELED) break;
-    // A refusal (ICMP port unreachable) or another error: nothing yet; try again shortly.
+    // ICMP port unreachable, reported on the connected socket: nothing listens there, and
+    // nothing will answer.
+    if (socket.LastError() == ECONNREFUSED || socket.LastError() == ETIMEDOUT ||
+        socket.LastError() == ECANCELED) {
+      break;
+    }
+    // Another error: nothing yet; try again shortly.
     if (stop.WaitFor(kUdpTryInterval)) break;
   }
   return answer;

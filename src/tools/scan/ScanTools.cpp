@@ -39,10 +39,10 @@ in_addr AddressAt(const CAddressRange& range, uint64_t index) {
   return in_addr{htonl(range.At(index))};
 }
 
-// The table's "name - description" of (port, TCP), or "알 수 없음".
-std::string ServiceCell(const CServiceNameTable& table, uint32_t port) {
+// The table's "name - description" of (port, protocol), or "알 수 없음".
+std::string ServiceCell(const CServiceNameTable& table, uint32_t port, int protocol) {
   std::string text;
-  if (!table.Lookup(port, kServiceTcp, text)) return LoadString(ids::kNameUnknown);
+  if (!table.Lookup(port, protocol, text)) return LoadString(ids::kNameUnknown);
   return text;
 }
 
@@ -202,7 +202,8 @@ std::vector<CSettingField<CPortScanTool::Settings>> CPortScanTool::SettingFields
         .maximum = kPortScanUdp,
         .labelKey = "5012.1093",
         .valueName = "tcp|udp",
-        .help = "tcp (a connect) or udp (one blank, 3 s for an answer); default tcp",
+        .help = "tcp (a connect) or udp (one blank, 3 s for an answer unless refused); "
+                "default tcp",
         .parseOption = ParseSocketTypeOption,
         .radios = {{kPortScanTcp, "1026", "5012.1026"}, {kPortScanUdp, "1025", "5012.1025"}}},
        &Settings::type},
@@ -223,8 +224,8 @@ std::vector<CSettingField<CPortScanTool::Settings>> CPortScanTool::SettingFields
         .controlId = "1058",
         .defaultValue = 0,
         .labelKey = "5012.1058",
-        .help = "list the first data each open port sends (a TCP port that sends none in time "
-                "is not listed)"},
+        .help = "list the first data each open port sends (empty for a TCP port that sends "
+                "none in time)"},
        &Settings::showResponse},
       ParallelProbesField(&Settings::parallelProbes),
   };
@@ -260,6 +261,8 @@ CResult CPortScanTool::Run(const Input& input, const Settings& settings, Service
     return static_cast<uint16_t>(firstPort + index % portCount);
   };
   const bool udp = settings.type == kPortScanUdp;
+  // UDP rows name the port's UDP service: its TCP namesake is often another service.
+  const int protocol = udp ? kServiceUdp : kServiceTcp;
   const unsigned parallel = ProbesWithinDescriptorLimit(settings.parallelProbes);
   CProbeDisplay display(listener, parallel > 1);
 
@@ -276,9 +279,8 @@ CResult CPortScanTool::Run(const Input& input, const Settings& settings, Service
           return false;
         }
         if (answer.open) {
-          // The TCP entry serves UDP scans too.
           listener.OnRow({AddressCell(addressOf(index)), Ordinal(portOf(index)),
-                          ServiceCell(services.serviceNames, portOf(index)),
+                          ServiceCell(services.serviceNames, portOf(index), protocol),
                           settings.showResponse ? ResponseCell(answer.response) : std::string()});
         }
         return true;
@@ -382,7 +384,7 @@ CResult CServiceScanTool::Run(const Input& input, const Settings& settings, Serv
         }
         if (probe.answer.open) {
           listener.OnRow({AddressCell(AddressAt(*range, index)), probe.name,
-                          ServiceCell(services.serviceNames, port)});
+                          ServiceCell(services.serviceNames, port, kServiceTcp)});
         }
         return true;
       },

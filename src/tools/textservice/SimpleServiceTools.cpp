@@ -149,7 +149,8 @@ std::vector<CSettingField<CCharGenTool::Settings>> CCharGenTool::SettingFields()
             86400,
             {},
             "N",
-            "stop after N seconds; 0 reads until the server closes or Ctrl-C"},
+            "stop N seconds after the start, connecting included; 0 reads until the server closes "
+            "or Ctrl-C"},
            &Settings::seconds}};
 }
 std::vector<std::string> CCharGenTool::Columns() { return {}; }
@@ -181,15 +182,17 @@ void ShowCharGenReadouts(const CCharGenStats& stats, IRunListener& listener) {
 
 CResult CCharGenTool::Run(const Input& input, const Settings& settings, Services& /*services*/,
                           const CStopSignal& stop, IRunListener& listener) {
+  // The limit covers the whole run, the connect included: a host that never answers costs
+  // no more than one that streams.
+  const CDeadline limit = settings.seconds > 0
+                              ? CDeadline::In(std::chrono::seconds(settings.seconds))
+                              : CDeadline::Never();
   CToolSocket socket(stop);
-  if (!socket.Create() || !socket.Connect(input.host, kCharGenPort)) {
+  if (!socket.Create() || !socket.Connect(input.host, kCharGenPort, limit)) {
     return CResult::Failed(ids::kCannotConnect, input.host);
   }
   using std::chrono::steady_clock;
   const auto start = steady_clock::now();
-  const CDeadline limit = settings.seconds > 0
-                              ? CDeadline::In(std::chrono::seconds(settings.seconds))
-                              : CDeadline::Never();
   CCharGenStats stats;
   int chunksToShow = kCharGenChunksShown;
   bool unshown = false;  // counted since the read-outs were last shown

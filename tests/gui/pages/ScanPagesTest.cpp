@@ -53,10 +53,10 @@ std::string Report(CToolPage& page) {
 }
 
 // The scans' service cell: the services.dat text of (port, TCP), which must be there.
-std::string ServiceText(uint32_t port) {
+std::string ServiceText(uint32_t port, int protocol = kServiceTcp) {
   std::string text;
-  if (!ProgramServiceNameTable().Lookup(port, kServiceTcp, text)) {
-    qFatal("services.dat has no %u/tcp", port);
+  if (!ProgramServiceNameTable().Lookup(port, protocol, text)) {
+    qFatal("services.dat has no entry for port %u", port);
   }
   return text;
 }
@@ -151,7 +151,7 @@ class CScanPagesTest : public QObject {
     Control<QRadioButton>(page, "1025")->setChecked(true);
     Control<QCheckBox>(page, "1058")->setChecked(true);
     QVERIFY(RunToEnd(page));
-    QCOMPARE(ListRows(page), (Rows{{" 127.0.0.5 ", " 7 ", ServiceText(7), "pong"}}));
+    QCOMPARE(ListRows(page), (Rows{{" 127.0.0.5 ", " 7 ", ServiceText(7, kServiceUdp), "pong"}}));
     QCOMPARE(echo.Received(), std::vector<std::string>{" "});
   }
 
