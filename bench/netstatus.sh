@@ -19,7 +19,11 @@ cli=$1
 runs=$2
 out=$TMPDIR
 holders=()
-trap 'for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+stop_holders() {
+  local pid
+  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_holders EXIT
 
 ulimit -n "$(ulimit -Hn)"
 # Room for 100 000 connections' client ports.
