@@ -29,5 +29,8 @@ void CRecordingListener::OnRow(const std::vector<std::string>& cells) {
 
 void CRecordingListener::OnSecondListRow(const std::vector<std::string>& cells) {
   m_output.secondListRows.push_back(cells);
-  if (m_output.secondListRows.size() > kMaxListRows) m_output.secondListRows.pop_front();
+  if (m_output.secondListRows.size() > kMaxListRows) {
+    m_output.secondListRows.pop_front();
+    ++m_output.secondListRowsDropped;
+  }
 }

@@ -47,6 +47,7 @@ struct CRunOutput {
   std::deque<std::vector<std::string>> rows;  // the latest kMaxListRows
   uint64_t rowsDropped = 0;                   // earlier rows no longer kept
   std::deque<std::vector<std::string>> secondListRows;  // the latest kMaxListRows
+  uint64_t secondListRowsDropped = 0;
   std::string text;
   std::vector<CReadout> readouts;  // in the order first reported
   std::string status;
