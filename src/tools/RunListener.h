@@ -58,6 +58,10 @@ struct CRunOutput {
   bool HasOutput() const { return !rows.empty() || !secondListRows.empty() || !text.empty(); }
 };
 
+// Ends `report` with a line saying how many rows its lists left out, when they left any out;
+// `printedAbove`: the command line printed those rows before the report.
+void AppendLeftOutRows(std::string& report, const CRunOutput& output, bool printedAbove);
+
 // Keeps what a run reports in a CRunOutput.
 class CRecordingListener : public IRunListener {
  public:
