@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -86,6 +87,25 @@ std::optional<CParsedUrl> ParseUrl(const std::string& text) {
   url.origin = UrlPart(handle.get(), CURLUPART_URL);
   if (!url.origin.empty() && url.origin.back() == '/') url.origin.pop_back();
   return url;
+}
+
+// Scheme, host and port alike (the port as the scheme implies it when not written).
+bool SameServer(const std::string& a, const std::string& b) {
+  const CUrlHandle first(curl_url());
+  const CUrlHandle second(curl_url());
+  if (!first || !second || curl_url_set(first.get(), CURLUPART_URL, a.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(second.get(), CURLUPART_URL, b.c_str(), 0) != CURLUE_OK) {
+    return false;
+  }
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    const unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
+    std::string left = UrlPart(first.get(), part, flags);
+    std::string right = UrlPart(second.get(), part, flags);
+    std::ranges::transform(left, left.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::ranges::transform(right, right.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (left != right) return false;
+  }
+  return true;
 }
 
 bool IsAccepted(const std::optional<CParsedUrl>& url) {
@@ -184,12 +204,7 @@ class CThroughputRun {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get());
     // The items are asked for as found, "../" and all.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    if (!m_input.user.empty() || !m_input.password.empty()) {
-      curl_easy_setopt(easy, CURLOPT_USERNAME, m_input.user.c_str());
-      curl_easy_setopt(easy, CURLOPT_PASSWORD, m_input.password.c_str());
-      // HTTP: the credentials go out only when a server asks for them.
-      curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-    }
+    SetCredentials(true);
     // Certificates where the environment names them, as the curl tool reads it.
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
       if (const char* file = std::getenv(variable); file != nullptr && *file != '\0') {
@@ -224,6 +239,20 @@ class CThroughputRun {
     return true;
   }
 
+  // The user and password of the inputs, or none.
+  void SetCredentials(bool given) {
+    CURL* easy = m_easy.get();
+    if (given && (!m_input.user.empty() || !m_input.password.empty())) {
+      curl_easy_setopt(easy, CURLOPT_USERNAME, m_input.user.c_str());
+      curl_easy_setopt(easy, CURLOPT_PASSWORD, m_input.password.c_str());
+      // HTTP: the credentials go out only when a server asks for them.
+      curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    } else {
+      curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
+      curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+    }
+  }
+
   CResult RunFtp(const CParsedUrl& url) {
     ReportStatus(m_listener, LoadString(ids::kThroughputFtpConnecting));
     CURL* easy = m_easy.get();
@@ -245,25 +274,46 @@ class CThroughputRun {
   }
 
   CResult RunHttp(const CParsedUrl& url) {
-    curl_easy_setopt(m_easy.get(), CURLOPT_HTTPGET, 1L);
+    CURL* easy = m_easy.get();
+    std::string pageUrl = url.origin + EscapeForUrl(url.object);  // after item 0: where it ended
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    // Redirects as a browser takes them; never to another scheme than the web's own.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kThroughputMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     m_host = url.host;
     std::vector<std::string> objects{url.object};
     for (size_t i = 0; i < objects.size(); ++i) {
       if (m_stop.IsStopped()) return CResult::Stopped();
-      const std::string path = EmbeddedObjectPath(url.object, objects[i], i);
+      const std::optional<std::string> target =
+          i == 0 ? pageUrl : EmbeddedObjectUrl(pageUrl, objects[i]);
+      if (!target) continue;
+      // The user's credentials are for the server of the URL given (libcurl keeps them from
+      // the servers a redirect leads to); an object elsewhere never sees them, even when
+      // its server asks.
+      SetCredentials(i == 0 || SameServer(*target, m_input.url));
       m_keepBody = i == 0;
       m_body.clear();
-      const CTransferEnd end = Transfer(url.origin + EscapeForUrl(path));
+      const CTransferEnd end = Transfer(*target);
       if (end.stopped) return CResult::Stopped();
       if (end.code != CURLE_OK) return Failure(end.code);
       const Clock::time_point done = m_bodyBytes > 0 ? m_lastByte : m_headersDone;
       long status = 0;
-      curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      if (i == 0) {
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective != nullptr) {
+          pageUrl = effective;
+        }
+        ReportFinalUrl();
+      }
       const std::string number = std::to_string(Items() + 1);
       if (status == 200) {
-        // From the moment the status was known to the last byte.
+        // From the moment the first status was known to the last byte: the redirects are
+        // part of the item's time.
         const uint64_t milliseconds =
-            std::max<uint64_t>(MillisecondsBetween(m_headersDone, done), 1);
+            std::max<uint64_t>(MillisecondsBetween(m_firstHeadersDone, done), 1);
         m_statistics.Add(milliseconds, m_bodyBytes);
         m_statistics.Report(m_listener);
         if (i == 0) FindEmbeddedObjects(m_body, objects);
@@ -290,7 +340,8 @@ class CThroughputRun {
     m_requestSent = false;
     m_readFill = 0;
     m_bodyBytes = 0;
-    m_lastHeader = m_headersDone = m_lastByte = Clock::now();
+    m_statusKnown = false;
+    m_lastHeader = m_headersDone = m_firstHeadersDone = m_lastByte = Clock::now();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     CTransferEnd end;
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
@@ -347,6 +398,19 @@ class CThroughputRun {
     }
     if (text.empty()) return CResult::Failed(ids::kThroughputUnknownError);
     return CResult::FailedWithText(text);
+  }
+
+  // The page's URL after its redirects, when there were any.
+  void ReportFinalUrl() {
+    long redirects = 0;
+    char* url = nullptr;
+    if (curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK ||
+        redirects <= 0 ||
+        curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+        url == nullptr) {
+      return;
+    }
+    m_listener.OnReadout(kThroughputFinalUrl, url, EReadoutColor::kYellow);
   }
 
   static std::string FtpRowRange(uint64_t first, uint64_t last) {
@@ -433,6 +497,8 @@ class CThroughputRun {
     // The blank line ends the headers: the status is known from here.
     if (bytes <= 2 && (bytes == 0 || data[0] == '\r' || data[0] == '\n')) {
       run.m_headersDone = run.m_lastHeader;
+      if (!run.m_statusKnown) run.m_firstHeadersDone = run.m_lastHeader;
+      run.m_statusKnown = true;
     }
     return bytes;
   }
@@ -548,7 +614,9 @@ class CThroughputRun {
   bool m_answered = false;
   bool m_bodyStarted = false;
   Clock::time_point m_lastHeader;
-  Clock::time_point m_headersDone;
+  Clock::time_point m_headersDone;       // the last response's headers ended
+  bool m_statusKnown = false;            // the first response's headers ended
+  Clock::time_point m_firstHeadersDone;  // then
   Clock::time_point m_lastByte;
   bool m_keepBody = false;
   std::string m_body;  // the page, for the scan; at most kThroughputMaxScannedBody
@@ -609,12 +677,28 @@ std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items) {
                        ThreeDigits(elapsedMilliseconds % 1000), std::to_string(items)});
 }
 
-std::string EmbeddedObjectPath(const std::string& pagePath, const std::string& entry,
-                               size_t index) {
-  if (index == 0) return entry;
-  std::string path = pagePath;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + entry;
+std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
+                                             const std::string& reference) {
+  const CUrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, pageUrl.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  // HTML drops the blanks around a URL. A reference of nothing but a fragment (or nothing at
+  // all) is the page itself, which libcurl's resolver would cut to the page's folder.
+  const std::string trimmed = TrimBlanks(reference);
+  if (!trimmed.empty() && trimmed.front() != '#' &&
+      curl_url_set(handle.get(), CURLUPART_URL, EscapeForUrl(trimmed).c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  const std::string scheme = UrlPart(handle.get(), CURLUPART_SCHEME);
+  if ((scheme != "http" && scheme != "https") ||
+      curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string url = UrlPart(handle.get(), CURLUPART_URL);
+  if (url.empty()) return std::nullopt;
+  return url;
 }
 
 // ---- The tool ----
@@ -663,7 +747,8 @@ std::vector<CReadoutDeclaration> CThroughputTool::Readouts() {
           {kThroughputRate, "5014.1103", "1103", "0 bps", yellow},
           {kThroughputTotalTime, "5014.1101", "1101", "0 ms", yellow},
           {kThroughputTotalSize, "5014.1102", "1102", "0 Kb", yellow},
-          {kThroughputStatus, "5014.state", "1104", "", yellow}};
+          {kThroughputStatus, "5014.state", "1104", "", yellow},
+          {kThroughputFinalUrl, "5014.finalUrl", "finalUrl", "", yellow}};
 }
 
 CResult CThroughputTool::Check(Input& input, const Settings& /*settings*/) {
@@ -706,12 +791,19 @@ std::string CThroughputTool::Report(const Input& input, const Settings& /*settin
   std::string report =
       LoadString(ids::kCaptionThroughput) + "\r\n" + UiText("5014.url") + " " + input.url + "\r\n";
   for (const CReadoutDeclaration& readout : Readouts()) {
-    if (std::string_view(readout.name) == kThroughputStatus) continue;
+    const std::string_view name = readout.name;
+    if (name == kThroughputStatus || name == kThroughputFinalUrl) continue;
     report +=
         UiText(readout.labelKey) + " " + output.Readout(readout.name, readout.initialText) + "\r\n";
   }
   report += output.Readout(kThroughputStatus, "") + "\r\n\r\n";
-  return report + ListToText(Columns(), output.rows);
+  report += ListToText(Columns(), output.rows);
+  // Only a redirected page has one; the other runs keep the report as it always was.
+  if (const std::string& finalUrl = output.Readout(kThroughputFinalUrl, "");
+      !finalUrl.empty()) {
+    report += UiText("5014.finalUrl") + " " + finalUrl + "\r\n";
+  }
+  return report;
 }
 
 std::string CThroughputTool::CommandLineSummary(const CRunOutput& output) {

@@ -6,6 +6,7 @@
 // connecting, sending, receiving, closing) and ends with the run's elapsed time and items.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ inline constexpr const char* kThroughputRate = "rate";             // 1103 "%u b
 inline constexpr const char* kThroughputTotalTime = "total time";  // 1101 "%u.%03u sec"
 inline constexpr const char* kThroughputTotalSize = "total size";  // 1102 "%u.%03u Kb"
 inline constexpr const char* kThroughputStatus = "status";         // 1104, the "상태" group
+// The page's URL after its redirects; reported only when it was redirected.
+inline constexpr const char* kThroughputFinalUrl = "final url";
 
+// Redirects followed for one item, as browsers allow.
+inline constexpr long kThroughputMaxRedirects = 20;
 // FTP rows: one per this many bytes of the file (the last may be shorter).
 inline constexpr size_t kThroughputFtpRead = 4096;
 // The page's body is kept for the scan of embedded objects up to this many bytes; the rest
@@ -66,9 +71,12 @@ std::string ThroughputSeconds(uint64_t milliseconds);
 // The final status line (string 227): elapsed time and item count.
 std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items);
 
-// The path requested for entry `index` of the object list: entry 0 is the URL's own path;
-// the others follow the page's path, a "/" unless it ends with one, and the entry as found.
-std::string EmbeddedObjectPath(const std::string& pagePath, const std::string& entry, size_t index);
+// The URL of an object the page at `pageUrl` (its URL after redirects) refers to as
+// `reference`, resolved as RFC 3986 says; the blanks around the reference are dropped, a
+// fragment is not part of what is asked for. nullopt for a reference that is no http or https
+// URL (data:, javascript:, mailto:, ftp:), which is not fetched.
+std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
+                                             const std::string& reference);
 
 struct CThroughputTool {
   struct Input {
