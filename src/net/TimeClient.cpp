@@ -11,11 +11,11 @@ int64_t CSystemClock::NowMicroseconds() const {
   return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-bool CSystemClock::Set(int64_t seconds1970, uint16_t milliseconds) {
+int CSystemClock::Set(int64_t seconds1970, uint16_t milliseconds) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(seconds1970);
   when.tv_nsec = static_cast<long>(milliseconds) * 1000000;
-  return clock_settime(CLOCK_REALTIME, &when) == 0;
+  return clock_settime(CLOCK_REALTIME, &when) == 0 ? 0 : errno;
 }
 
 uint32_t Seconds1970(uint32_t seconds1900) {
@@ -80,11 +80,14 @@ EStatus CTimeSocket::Ended() const {
   return LastError() == ECANCELED ? EStatus::kStopped : EStatus::kFailed;
 }
 
-EStatus CTimeSocket::GetTime(const std::string& server, CServerTime& time) {
+EStatus CTimeSocket::GetTime(const std::string& server, CServerTime& time,
+                             const CDeadline& deadline) {
   const bool sntp = m_nProtocol == ETimeProtocol::kSntp;
   const bool stream = m_nProtocol == ETimeProtocol::kTimeTcp;
   const uint16_t port = m_port != 0 ? m_port : (sntp ? kSntpPort : kTimePort);
-  if (!Create(stream ? SOCK_STREAM : SOCK_DGRAM) || !Connect(server, port)) return Ended();
+  if (!Create(stream ? SOCK_STREAM : SOCK_DGRAM) || !Connect(server, port, deadline)) {
+    return Ended();
+  }
 
   // Room for a longer datagram than the protocol's, so one that is too long is not taken for
   // one of the right size; only its first bytes are read.
@@ -93,15 +96,15 @@ EStatus CTimeSocket::GetTime(const std::string& server, CServerTime& time) {
   if (stream) {
     // The server speaks first and closes; the four bytes may come in pieces.
     while (length < kTimeReplySize) {
-      const ssize_t received = Receive(reply + length, kTimeReplySize - length);
+      const ssize_t received = Receive(reply + length, kTimeReplySize - length, deadline);
       if (received < 0) return Ended();
       if (received == 0) return EStatus::kFailed;  // closed before four bytes
       length += static_cast<size_t>(received);
     }
   } else {
     const int64_t sent = m_clock.NowMicroseconds();
-    if (!Send(sntp ? SntpRequest() : std::string())) return Ended();
-    const ssize_t received = Receive(reply, sizeof reply);
+    if (!Send(sntp ? SntpRequest() : std::string(), deadline)) return Ended();
+    const ssize_t received = Receive(reply, sizeof reply, deadline);
     if (received < 0) return Ended();
     length = static_cast<size_t>(received);
     time.t1 = sent;

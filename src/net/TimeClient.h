@@ -24,15 +24,15 @@ class ISystemClock {
   virtual ~ISystemClock() = default;
   // Microseconds since 1970-01-01 00:00 UTC.
   virtual int64_t NowMicroseconds() const = 0;
-  // Sets the clock to `seconds1970` and `milliseconds`; false when the system refuses
-  // (setting it needs CAP_SYS_TIME).
-  virtual bool Set(int64_t seconds1970, uint16_t milliseconds) = 0;
+  // Sets the clock to `seconds1970` and `milliseconds`: 0, or the system's errno when it
+  // refuses (EPERM without CAP_SYS_TIME).
+  virtual int Set(int64_t seconds1970, uint16_t milliseconds) = 0;
 };
 
 class CSystemClock final : public ISystemClock {
  public:
   int64_t NowMicroseconds() const override;
-  bool Set(int64_t seconds1970, uint16_t milliseconds) override;
+  int Set(int64_t seconds1970, uint16_t milliseconds) override;
 };
 
 // Seconds since 1900 (NTP and RFC 868) to seconds since 1970, modulo 2^32: the subtraction
@@ -102,9 +102,10 @@ class CTimeSocket : public CToolSocket {
 
   // Asks `server` (a host name or dotted quad) for the time: Ok with `time` filled; Stopped
   // when a stop ended it; Failed on any other way out (no socket, no address, no connection,
-  // a send or receive error, a reply too short or, for SNTP, not usable). The receive waits
-  // without a time limit, as long as the run is not stopped; nothing is sent again.
-  EStatus GetTime(const std::string& server, CServerTime& time);
+  // a send or receive error, a reply too short or, for SNTP, not usable; LastError() is
+  // ETIMEDOUT when `deadline` passed first). Nothing is sent again.
+  EStatus GetTime(const std::string& server, CServerTime& time,
+                  const CDeadline& deadline = CDeadline::Never());
 
  private:
   EStatus Ended() const;

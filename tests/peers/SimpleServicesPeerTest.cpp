@@ -33,12 +33,13 @@ struct CRun {
   CRunOutput output;
 };
 
-CRun RunDaytime(const std::string& host, uint32_t socketType) {
+CRun RunDaytime(const std::string& host, uint32_t socketType,
+                uint32_t timeout = kDefaultDaytimeTimeoutSeconds) {
   CRecordingListener listener;
   const CStopSignal stop;
   CNoServices services;
   CRun run;
-  run.result = CDaytimeTool::Run({host}, {socketType}, services, stop, listener);
+  run.result = CDaytimeTool::Run({host}, {socketType, timeout}, services, stop, listener);
   run.output = listener.Output();
   return run;
 }
@@ -171,8 +172,8 @@ CResult StopAfterAWhile(const CStopSignal& stop, TRun run) {
   return result;
 }
 
-// A datagram server that never answers keeps the run until stop; stop ends it with the
-// display empty. A stream connect that is never answered ends with "cannot connect".
+// A server that never answers keeps the run until stop, which ends it with the display empty
+// and no error.
 TEST(DaytimePeerTest, SilentServerWaitsUntilStop) {
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
   for (const uint32_t type : {kSocketTypeUdp, kSocketTypeTcp}) {
@@ -180,15 +181,30 @@ TEST(DaytimePeerTest, SilentServerWaitsUntilStop) {
     CStopSignal stop;
     CRecordingListener listener;
     CNoServices services;
-    const CResult result = StopAfterAWhile(
-        stop, [&] { return CDaytimeTool::Run({silent}, {type}, services, stop, listener); });
+    const CResult result = StopAfterAWhile(stop, [&] {
+      return CDaytimeTool::Run({silent}, {type, kDefaultDaytimeTimeoutSeconds}, services, stop,
+                               listener);
+    });
     EXPECT_TRUE(listener.Output().readouts.empty());
-    if (type == kSocketTypeUdp) {
-      EXPECT_EQ(result.status, EStatus::kStopped);
-    } else {
-      EXPECT_TRUE(result.IsFailed());
-      EXPECT_EQ(result.Text(), "연결할 수 없음: " + silent);
-    }
+    EXPECT_EQ(result.status, EStatus::kStopped);
+  }
+}
+
+// ...or until the time-out: a datagram server, a host that never takes the connection and a
+// server that takes it and says nothing.
+TEST(DaytimePeerTest, SilentServerIsGivenUpOnAtTheTimeout) {
+  const CFixtureServer mute(kFixtureAddr, kDaytimePort, SOCK_STREAM,
+                            {CFixtureStep::StallUntilClosed()});
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  const struct {
+    std::string host;
+    uint32_t type;
+  } cases[] = {{silent, kSocketTypeUdp}, {silent, kSocketTypeTcp}, {kFixtureAddr, kSocketTypeTcp}};
+  for (const auto& c : cases) {
+    const CRun run = RunDaytime(c.host, c.type, 1);
+    EXPECT_TRUE(run.result.IsFailed()) << c.host << " " << c.type;
+    EXPECT_EQ(run.result.Text(), "No answer from " + c.host + " within 1 s.");
+    EXPECT_TRUE(run.output.readouts.empty());
   }
 }
 

@@ -168,6 +168,7 @@ struct CPageCase {
   std::string shown;  // as the report's "URL:" line shows it
   std::vector<CItem> items;
   std::vector<std::string> requests;  // as nginx logs them, in order
+  std::string finalUrl;               // after redirects; empty: the report has no such line
 };
 
 TEST(ThroughputHttpTest, PageAndItsEmbeddedObjects) {
@@ -183,21 +184,36 @@ TEST(ThroughputHttpTest, PageAndItsEmbeddedObjects) {
       // Objects in the order the page names them: img, frame, an img that does not exist
       // (before measured ones, so that it shows in their average), background, and the
       // unquoted code base (read to the next blank).
-      {"http://web.test/dir/", "http://web.test/dir/", dirItems, dirRequests},
+      {"http://web.test/dir/", "http://web.test/dir/", dirItems, dirRequests, ""},
+      // nginx sends a folder asked for without its "/" there: followed, and timed in the
+      // page's row, which names the page as typed.
+      {"http://web.test/dir", "http://web.test/dir",
+       [&] {
+         std::vector<CItem> items = dirItems;
+         items[0].name = "/dir";
+         return items;
+       }(),
+       [&] {
+         std::vector<std::string> requests = {"GET /dir HTTP/1.1 301"};
+         requests.insert(requests.end(), dirRequests.begin(), dirRequests.end());
+         return requests;
+       }(),
+       "http://web.test/dir/"},
       // Without a scheme: run as http://.
-      {"web.test/dir/", "http://web.test/dir/", dirItems, dirRequests},
+      {"web.test/dir/", "http://web.test/dir/", dirItems, dirRequests, ""},
       // Through TLS, the certificate checked and good for web.test.
-      {"https://web.test/dir/", "https://web.test/dir/", dirItems, dirRequests},
+      {"https://web.test/dir/", "https://web.test/dir/", dirItems, dirRequests, ""},
       // Objects follow the page's path with a "/" even when it names a file.
       {"http://127.0.0.10/index.html",
        "http://127.0.0.10/index.html",
        {{"/index.html", "index.html"}, {"a.gif", ""}},
-       {"GET /index.html HTTP/1.1 200", "GET /index.html/a.gif HTTP/1.1 404"}},
+       {"GET /index.html HTTP/1.1 200", "GET /index.html/a.gif HTTP/1.1 404"}, ""},
       // 64 MiB in one row, its size exact.
       {"http://127.0.0.6/large.bin",
        "http://127.0.0.6/large.bin",
        {{"/large.bin", "large.bin"}},
-       {"GET /large.bin HTTP/1.1 200"}},
+       {"GET /large.bin HTTP/1.1 200"},
+       ""},
   };
   for (const CPageCase& c : cases) {
     SCOPED_TRACE(c.url);
@@ -222,6 +238,14 @@ TEST(ThroughputHttpTest, PageAndItsEmbeddedObjects) {
     }
     ExpectStatisticsOfRows(run.out, rows);
     EXPECT_EQ(log.NewLines(c.requests.size()), c.requests);
+    if (c.finalUrl.empty()) {
+      EXPECT_EQ(run.out.find("Final URL:"), std::string::npos) << run.out;
+    } else {
+      // After the list, before the times that follow the report.
+      const std::string line = "\nFinal URL: " + c.finalUrl + "\n";
+      EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+      EXPECT_GT(run.out.find(line), run.out.find("\n6\tapplets\t")) << run.out;
+    }
   }
 }
 

@@ -54,7 +54,8 @@ TEST(TimePeerTest, EachProtocolGetsThePeersTime) {
 
 TEST(TimePeerTest, ToolAgainstChronydShowsNoDifference) {
   CTimeSyncTool::Input input{PeerAddress("MORVANE_NTP_ADDR")};
-  const CTimeSyncTool::Settings settings{static_cast<uint32_t>(ETimeProtocol::kSntp), false};
+  const CTimeSyncTool::Settings settings{static_cast<uint32_t>(ETimeProtocol::kSntp), false,
+                                         kDefaultTimeTimeoutSeconds};
   CSystemClock clock;  // read only: the settings do not set it
   CTimeSyncTool::Services services{&clock, 0};
   CStopSignal stop;
@@ -79,7 +80,8 @@ TEST(TimeCliPeerTest, SntpReportEndsWithOffsetAndDelay) {
   const std::regex report("시간 동기\n현재 서버: " + server + "\n시스템: " + kDate +
                           "\n시간 서버: " + kDate +
                           "\n시간차: 00:00:00\n"
-                          "SNTP 오프셋: ([-+]\\d+\\.\\d{3}) ms, 왕복 지연: (-?\\d+\\.\\d{3}) ms\n");
+                          "SNTP 오프셋\\(시스템 - 시간 서버\\): ([-+]\\d+\\.\\d{3}) ms, 왕복 지연: "
+                          "(-?\\d+\\.\\d{3}) ms\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(run.out, match, report)) << run.out;
   EXPECT_LT(std::abs(std::stod(match[1].str())), 1000.0);
@@ -122,11 +124,17 @@ TEST(TimeCliPeerTest, RefusedOrSilentServer) {
   const CCliRun refused = RunCli({"time", PeerAddress("MORVANE_INETD_ADDR")});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "시간을 가져올 수 없음\n");
-  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.out, "시간 동기\n현재 서버: " + PeerAddress("MORVANE_INETD_ADDR") +
+                             "\n시스템: \n시간 서버: 시간을 가져올 수 없음\n시간차: \n");
 
-  // A server that never answers is waited for until Ctrl-C, which ends the run with the
-  // failure display in the report.
+  // A server that never answers is given up on at --timeout...
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  for (const char* protocol : {"sntp", "time-udp", "time-tcp"}) {
+    const CCliRun timedOut = RunCli({"time", "--protocol", protocol, "--timeout", "1", silent});
+    EXPECT_EQ(timedOut.status, 1) << protocol;
+    EXPECT_EQ(timedOut.err, "No answer from " + silent + " within 1 s.\n") << protocol;
+  }
+  // ...or at Ctrl-C, which ends the run with the failure display in the report.
   const CCliRun stopped =
       RunCli({"time", "--protocol", "time-udp", silent}, {.interruptAfter = 1000ms});
   EXPECT_EQ(stopped.status, 0) << stopped.err;

@@ -97,7 +97,8 @@ TEST(SimpleServiceCheckTest, EmptyHostAsksForAServerOrDoesNothing) {
   for (const std::string typed : {"", "   ", "\t"}) {
     SCOPED_TRACE("host '" + typed + "'");
     CDaytimeTool::Input daytime{typed};
-    const CResult daytimeResult = CDaytimeTool::Check(daytime, {kSocketTypeTcp});
+    const CResult daytimeResult =
+        CDaytimeTool::Check(daytime, {kSocketTypeTcp, kDefaultDaytimeTimeoutSeconds});
     EXPECT_TRUE(daytimeResult.IsFailed());
     EXPECT_EQ(daytimeResult.messageId, ids::kServerMissing);
     CCharGenTool::Input chargen{typed};
@@ -134,10 +135,12 @@ TEST(SimpleServiceReportTest, ReportsByteForByte) {
 
   CRunOutput daytime;
   daytime.readouts.push_back({kDaytimeDisplay, "13 DEC 2026 02:39:57 UTC", EReadoutColor::kGreen});
-  EXPECT_EQ(CDaytimeTool::Report({"127.0.0.7"}, {kSocketTypeUdp}, daytime),
-            "서버 시간\r\n원격 호스트 주소: 127.0.0.7\r\n13 DEC 2026 02:39:57 UTC\r\n");
-  EXPECT_EQ(CDaytimeTool::Report({"127.0.0.7"}, {kSocketTypeTcp}, {}),
-            "서버 시간\r\n원격 호스트 주소: 127.0.0.7\r\n\r\n");
+  EXPECT_EQ(
+      CDaytimeTool::Report({"127.0.0.7"}, {kSocketTypeUdp, kDefaultDaytimeTimeoutSeconds}, daytime),
+      "서버 시간\r\n원격 호스트 주소: 127.0.0.7\r\n13 DEC 2026 02:39:57 UTC\r\n");
+  EXPECT_EQ(
+      CDaytimeTool::Report({"127.0.0.7"}, {kSocketTypeTcp, kDefaultDaytimeTimeoutSeconds}, {}),
+      "서버 시간\r\n원격 호스트 주소: 127.0.0.7\r\n\r\n");
 
   // Before any chunk the read-outs keep their first texts.
   EXPECT_EQ(CCharGenTool::Report({"127.0.0.7"}, {0}, {}),

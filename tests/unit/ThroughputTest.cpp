@@ -376,6 +376,7 @@ TEST(ThroughputTest, HttpPageWithItsObjectsOnOneConnection) {
   EXPECT_EQ(output.Readout(kThroughputMaximum, ""), ThroughputMilliseconds(std::max(first, last)));
   EXPECT_EQ(output.Readout(kThroughputMinimum, ""), ThroughputMilliseconds(std::min(first, last)));
   EXPECT_EQ(EndStatusItems(output.Readout(kThroughputStatus, "")), 3u);
+  EXPECT_EQ(output.Readout(kThroughputFinalUrl, "none"), "none");  // not redirected
 
   // The status follows the transfer and ends with the run's elapsed time.
   const std::vector<std::string>& statuses = listener.Statuses();
@@ -479,6 +480,74 @@ TEST(ThroughputTest, StoppedBeforeTheStartAsksNothing) {
   EXPECT_EQ(RunThroughput("127.0.0.1:9/", stop, listener).status, EStatus::kStopped);
   ASSERT_EQ(listener.Statuses().size(), 1u);
   EXPECT_EQ(EndStatusItems(listener.Statuses()[0]), 0u);
+}
+
+// ---- Redirects ----
+
+std::string Redirect(const char* status, const std::string& location) {
+  return std::string("HTTP/1.1 ") + status + "\r\nLocation: " + location +
+         "\r\nContent-Length: 0\r\n\r\n";
+}
+
+TEST(ThroughputTest, RedirectsAreFollowedAndTimedWithTheItem) {
+  const std::string page = "<html><img src=\"a.gif\"></html>";
+  // The final answer's status comes 50 ms after the redirect's.
+  CHttpFixture server(Answers{{"/site", {Redirect("301 Moved Permanently", "/site/")}},
+                              {"/site/", {CHttpFixture::Ok(page), 1}},
+                              {"/site/a.gif", {CHttpFixture::Ok("GIF89a")}}});
+  CStopSignal stop;
+  CThroughputListener listener;
+  const CResult result = RunThroughput(server.Url("/site"), stop, listener);
+  ASSERT_TRUE(result.IsOk()) << result.Text();
+
+  const CRunOutput& output = listener.Output();
+  ASSERT_EQ(output.rows.size(), 2u);
+  // The row names the page as asked for; its time runs from the first status to the last
+  // byte of the final answer.
+  EXPECT_EQ(output.rows[0][1], "/site");
+  EXPECT_GE(Number(output.rows[0][2]), 50u) << output.rows[0][2];
+  EXPECT_EQ(output.rows[0][3], std::to_string(page.size()) + " bytes");
+  EXPECT_EQ(output.rows[1][1], "a.gif");
+  EXPECT_EQ(output.rows[1][3], "6 bytes");
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].rfind("GET /site/ HTTP/1.1\r\n", 0), 0u) << requests[1];
+  EXPECT_EQ(requests[2].rfind("GET /site/a.gif HTTP/1.1\r\n", 0), 0u) << requests[2];
+
+  // Where the page was found in the end: a line after the list.
+  EXPECT_EQ(output.Readout(kThroughputFinalUrl, ""), server.Url("/site/"));
+  const std::string report = CThroughputTool::Report({server.Url("/site"), "", ""}, {}, output);
+  EXPECT_TRUE(report.ends_with("\t6 bytes\t\r\nFinal URL: " + server.Url("/site/") + "\r\n"))
+      << report;
+}
+
+TEST(ThroughputTest, RedirectsStopAtTwentyAndAtOtherSchemes) {
+  const uint16_t closed = CFixtureServer::ClosedPort(kLoopback);
+  struct CCase {
+    std::string path;
+    CURLcode error;
+    size_t requests;
+  };
+  const CCase cases[] = {
+      {"/loop", CURLE_TOO_MANY_REDIRECTS, 21},  // the page and 20 redirects
+      {"/to-ftp", CURLE_UNSUPPORTED_PROTOCOL, 1},
+  };
+  CHttpFixture server(Answers{
+      {"/loop", {Redirect("302 Found", "/loop")}},
+      {"/to-ftp",
+       {Redirect("301 Moved Permanently", "ftp://127.0.0.1:" + std::to_string(closed) + "/f")}}});
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = server.Requests().size();
+    CStopSignal stop;
+    CThroughputListener listener;
+    const CResult result = RunThroughput(server.Url(c.path), stop, listener);
+    ASSERT_TRUE(result.IsFailed());
+    EXPECT_NE(result.Text().find(curl_easy_strerror(c.error)), std::string::npos)
+        << result.Text();
+    EXPECT_EQ(server.Requests().size() - before, c.requests);
+    EXPECT_TRUE(listener.Output().rows.empty());
+  }
 }
 
 // A small FTP server for one file, active mode only: the dialogue libcurl has for a download

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -56,11 +57,11 @@ class CFakeClock final : public ISystemClock {
  public:
   explicit CFakeClock(int64_t nowMicroseconds) : m_now(nowMicroseconds) {}
   int64_t NowMicroseconds() const override { return m_now; }
-  bool Set(int64_t seconds1970, uint16_t milliseconds) override {
+  int Set(int64_t seconds1970, uint16_t milliseconds) override {
     m_sets.push_back({seconds1970, milliseconds});
-    if (m_refuse) return false;
+    if (m_refuse) return EPERM;
     m_now = seconds1970 * 1000000 + int64_t{milliseconds} * 1000;
-    return true;
+    return 0;
   }
   struct CSet {
     int64_t seconds;
@@ -195,8 +196,13 @@ TEST(TimeClientTest, OffsetAndDelayAsNtpClientsComputeThem) {
   const COffsetDelay result = OffsetAndDelay(time);
   EXPECT_DOUBLE_EQ(result.offsetMs, 1496.0);
   EXPECT_DOUBLE_EQ(result.delayMs, 8.0);
-  EXPECT_EQ(FormatOffsetAndDelay(result), "SNTP 오프셋: +1496.000 ms, 왕복 지연: 8.000 ms");
-  EXPECT_EQ(FormatOffsetAndDelay({-0.25, 0.0625}), "SNTP 오프셋: -0.250 ms, 왕복 지연: 0.062 ms");
+  // The report counts as its difference line does: the local clock minus the server's.
+  EXPECT_EQ(FormatOffsetAndDelay(result),
+            "SNTP 오프셋(시스템 - 시간 서버): -1496.000 ms, 왕복 지연: 8.000 ms");
+  EXPECT_EQ(FormatOffsetAndDelay({-0.25, 0.0625}),
+            "SNTP 오프셋(시스템 - 시간 서버): +0.250 ms, 왕복 지연: 0.062 ms");
+  EXPECT_EQ(FormatOffsetAndDelay({0.0, 0.0}),
+            "SNTP 오프셋(시스템 - 시간 서버): +0.000 ms, 왕복 지연: 0.000 ms");
 }
 
 TEST(TimeSyncTest, LocalTimeFollowsTheZone) {
@@ -211,7 +217,7 @@ TEST(TimeSyncTest, LocalTimeFollowsTheZone) {
   }
 }
 
-TEST(TimeSyncTest, DifferenceRoundsHalfSecondsAwayFromZero) {
+TEST(TimeSyncTest, DifferenceAddsHalfASecondAndTruncatesTowardZero) {
   const int64_t server = kExampleSeconds1970;
   CServerTime sntp;  // known to the millisecond
   sntp.seconds1970 = static_cast<uint32_t>(server);
@@ -225,18 +231,12 @@ TEST(TimeSyncTest, DifferenceRoundsHalfSecondsAwayFromZero) {
     int64_t localMs;  // after the server's whole second
     int64_t seconds;
   } cases[] = {
-      {&sntp, 250, 0},
-      {&sntp, 749, 0},
-      {&sntp, 750, 1},
-      {&sntp, -249, 0},
-      {&sntp, -250, -1},
-      {&sntp, -1750, -2},
-      {&sntp, 3250, 3},
-      {&time, 0, 0},
-      {&time, 999, 0},  // the local clock is cut to the server's seconds
-      {&time, -1, -1},
-      {&time, 1000, 1},
-      {&time, -86400000, -86400},
+      {&sntp, 250, 0},    {&sntp, 749, 0},    {&sntp, 750, 1},
+      {&sntp, -350, 0},  // the server 0.6 s ahead: -0.1 s truncates to 0
+      {&sntp, -1249, 0},  {&sntp, -1250, -1}, {&sntp, 3250, 3},
+      {&time, 0, 0},      {&time, 999, 0},  // the local clock is cut to the server's seconds
+      {&time, -1, 0},                       // a whole second ahead: -0.5 s truncates to 0
+      {&time, -1001, -1}, {&time, 1000, 1},   {&time, -86400000, -86399},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DifferenceSeconds(at(c.localMs), *c.reply), c.seconds)
@@ -408,13 +408,13 @@ CToolRun RunTool(CTimeSyncTool::Settings settings, CFakeClock& clock, CFixtureSe
 
 TEST(TimeSyncToolTest, SntpRunShowsTimesDifferenceAndOffset) {
   const CZone zone("UTC0");
-  // The local clock 2 s behind the server's 23:28:00.500.
-  CFakeClock clock((kExampleSeconds1970 - 2) * 1000000 + 500000);
+  // The local clock 2.4 s behind the server's 23:28:00.500.
+  CFakeClock clock((kExampleSeconds1970 - 2) * 1000000 + 100000);
   CFixtureServer server(
       kLoopback, 0, SOCK_DGRAM,
       {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900, 0x80000000u,
                                               kExampleSeconds1900, 0x80000000u))});
-  const CToolRun run = RunTool({2, false}, clock, server);
+  const CToolRun run = RunTool({2, false, kDefaultTimeTimeoutSeconds}, clock, server);
   ASSERT_TRUE(run.result.IsOk()) << run.result.Text();
   EXPECT_TRUE(clock.m_sets.empty());
   ASSERT_EQ(run.output.readouts.size(), 4u);
@@ -427,8 +427,8 @@ TEST(TimeSyncToolTest, SntpRunShowsTimesDifferenceAndOffset) {
             "현재 서버: 127.0.0.1\r\n"
             "시스템: 09/11/2019 23:27:58\r\n"
             "시간 서버: 09/11/2019 23:28:00\r\n"
-            "시간차: -00:00:02\r\n"
-            "SNTP 오프셋: +2000.000 ms, 왕복 지연: 0.000 ms\r\n");
+            "시간차: -00:00:01\r\n"  // -2.4 s + 0.5 s, truncated
+            "SNTP 오프셋(시스템 - 시간 서버): -2400.000 ms, 왕복 지연: 0.000 ms\r\n");
 }
 
 TEST(TimeSyncToolTest, SetPutsTheServersTimeOnTheClock) {
@@ -438,7 +438,7 @@ TEST(TimeSyncToolTest, SetPutsTheServersTimeOnTheClock) {
       kLoopback, 0, SOCK_DGRAM,
       {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900, 0,
                                               kExampleSeconds1900, 0xFFFFFFFFu))});
-  const CToolRun run = RunTool({2, true}, clock, server);
+  const CToolRun run = RunTool({2, true, kDefaultTimeTimeoutSeconds}, clock, server);
   ASSERT_TRUE(run.result.IsOk()) << run.result.Text();
   EXPECT_EQ(clock.m_sets, (std::vector<CFakeClock::CSet>{{kExampleSeconds1970, 999}}));
   EXPECT_EQ(run.output.Readout(kSystemReadout, ""), "09/11/2019 23:28:00");
@@ -446,15 +446,18 @@ TEST(TimeSyncToolTest, SetPutsTheServersTimeOnTheClock) {
   EXPECT_EQ(run.output.readouts[2].color, EReadoutColor::kGreen);
 }
 
-TEST(TimeSyncToolTest, RefusedSetIsSilent) {
+TEST(TimeSyncToolTest, RefusedSetFailsAfterShowingTheClockAsItStayed) {
   const CZone zone("UTC0");
   CFakeClock clock(kExampleSeconds1970 * 1000000 + 3 * 86400 * 1000000LL);
   clock.m_refuse = true;
   CFixtureServer server(kLoopback, 0, SOCK_STREAM, {Step::Send("\xE1\x24\x01\x80")});
-  const CToolRun run = RunTool({1, true}, clock, server);
-  ASSERT_TRUE(run.result.IsOk()) << run.result.Text();
+  const CToolRun run = RunTool({1, true, kDefaultTimeTimeoutSeconds}, clock, server);
+  ASSERT_TRUE(run.result.IsFailed());
+  EXPECT_EQ(run.result.Text(),
+            "The clock was not set: Operation not permitted.\r\nSetting the system clock needs the "
+            "CAP_SYS_TIME privilege: run as root (sudo), or leave the clock to the system's time "
+            "service (chrony or systemd-timesyncd).");
   EXPECT_EQ(clock.m_sets.size(), 1u);
-  EXPECT_TRUE(run.output.messages.empty());
   EXPECT_EQ(run.report,
             "시간 동기\r\n"
             "현재 서버: 127.0.0.1\r\n"
@@ -463,10 +466,28 @@ TEST(TimeSyncToolTest, RefusedSetIsSilent) {
             "시간차: 3 days 00:00:00\r\n");  // the Time protocol has no offset line
 }
 
+TEST(TimeSyncToolTest, SilentServerIsGivenUpOnAtTheTimeout) {
+  const struct {
+    int type;
+    uint32_t protocol;
+  } cases[] = {{SOCK_DGRAM, 2}, {SOCK_STREAM, 1}};
+  for (const auto& c : cases) {
+    CFakeClock clock(0);
+    CFixtureServer server(kLoopback, 0, c.type,
+                          c.type == SOCK_DGRAM
+                              ? CFixtureServer::Script{Step::Expect(""), Step::StallUntilClosed()}
+                              : CFixtureServer::Script{Step::StallUntilClosed()});
+    const CToolRun run = RunTool({c.protocol, false, 1}, clock, server);
+    ASSERT_TRUE(run.result.IsFailed()) << c.protocol;
+    EXPECT_EQ(run.result.Text(), "No answer from 127.0.0.1 within 1 s.");
+    EXPECT_EQ(run.output.Readout(kServerReadout, ""), "시간을 가져올 수 없음");
+  }
+}
+
 TEST(TimeSyncToolTest, FailureShowsTimeUnavailableInRed) {
   CFakeClock clock(0);
   CFixtureServer server(kLoopback, 0, SOCK_DGRAM, {Step::Expect(""), Step::Send("\x01")});
-  const CToolRun run = RunTool({0, true}, clock, server);
+  const CToolRun run = RunTool({0, true, kDefaultTimeTimeoutSeconds}, clock, server);
   EXPECT_TRUE(run.result.IsFailed());
   EXPECT_EQ(run.result.messageId, ids::kTimeUnavailable);
   EXPECT_TRUE(clock.m_sets.empty());  // nothing to set the clock to
@@ -479,13 +500,13 @@ TEST(TimeSyncToolTest, FailureShowsTimeUnavailableInRed) {
 TEST(TimeSyncToolTest, CheckRefusesAnEmptyServer) {
   for (const char* typed : {"", "   "}) {
     CTimeSyncTool::Input input{typed};
-    const CResult result = CTimeSyncTool::Check(input, {2, false});
+    const CResult result = CTimeSyncTool::Check(input, {2, false, kDefaultTimeTimeoutSeconds});
     EXPECT_EQ(result.messageId, ids::kServerMissing) << '"' << typed << '"';
     EXPECT_EQ(result.Text(), "대상 서버를 입력해야 합니다");
     EXPECT_EQ(result.detail, "SERVER");
   }
   CTimeSyncTool::Input input{"  time.example.test "};
-  EXPECT_TRUE(CTimeSyncTool::Check(input, {2, false}).IsOk());
+  EXPECT_TRUE(CTimeSyncTool::Check(input, {2, false, kDefaultTimeTimeoutSeconds}).IsOk());
   EXPECT_EQ(input.server, "time.example.test");
 }
 
@@ -513,7 +534,7 @@ TEST(TimeSyncToolTest, StoredProtocolOutsideTheListRunsSntp) {
   CFakeClock clock(0);
   CFixtureServer server(kLoopback, 0, SOCK_DGRAM,
                         {Step::Expect(""), Step::Send("\xE1\x24\x01\x80")});
-  RunTool({7, false}, clock, server);
+  RunTool({7, false, kDefaultTimeTimeoutSeconds}, clock, server);
   ASSERT_TRUE(server.WaitForServed(1));
   EXPECT_EQ(server.Received(), std::vector<std::string>{SntpRequest()});
 }

@@ -14,6 +14,7 @@
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
 #include "net/ToolSocket.h"
+#include "tools/ServerTimeout.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ std::vector<CSettingField<CDaytimeTool::Settings>> CDaytimeTool::SettingFields()
         .help = "tcp (a stream) or udp (one datagram); default tcp",
         .parseOption = ParseSocketTypeOption,
         .radios = {{kSocketTypeUdp, "1008", "5017.1008"}, {kSocketTypeTcp, "1009", "5017.1009"}}},
-       &Settings::socketType}};
+       &Settings::socketType},
+      TimeoutSettingField(&Settings::timeout, kDefaultDaytimeTimeoutSeconds)};
 }
 std::vector<std::string> CDaytimeTool::Columns() { return {}; }
 std::vector<CReadoutDeclaration> CDaytimeTool::Readouts() {
@@ -95,22 +97,27 @@ CResult CDaytimeTool::Check(Input& input, const Settings& /*settings*/) {
 CResult CDaytimeTool::Run(const Input& input, const Settings& settings, Services& /*services*/,
                           const CStopSignal& stop, IRunListener& listener) {
   const bool udp = settings.socketType == kSocketTypeUdp;
+  const CDeadline deadline = CDeadline::In(std::chrono::seconds(settings.timeout));
   CToolSocket socket(stop);
-  if (!socket.Create(udp ? SOCK_DGRAM : SOCK_STREAM) || !socket.Connect(input.host, kDaytimePort)) {
+  if (!socket.Create(udp ? SOCK_DGRAM : SOCK_STREAM) ||
+      !socket.Connect(input.host, kDaytimePort, deadline)) {
+    if (stop.IsStopped()) return CResult::Stopped();
+    if (socket.LastError() == ETIMEDOUT) return NoAnswerWithin(input.host, settings.timeout);
     return CResult::Failed(ids::kCannotConnect, input.host);
   }
   // A datagram server answers a datagram; its content does not matter.
-  if (udp && !socket.Send(std::string_view("\0", 1))) {
+  if (udp && !socket.Send(std::string_view("\0", 1), deadline)) {
     if (stop.IsStopped()) return CResult::Stopped();
     return CResult::FailedWithText(FormatMessageText(
         UiText("5017.recvfail"), std::vector<std::string>{std::strerror(socket.LastError())}));
   }
   if (stop.IsStopped()) return CResult::Stopped();
-  // One receive, without a deadline: a silent datagram server keeps it waiting until stop.
+  // One receive: a server that accepts and stays silent is given up on at the time-out.
   char answer[kChunkSize];
-  const ssize_t received = socket.Receive(answer, sizeof answer);
+  const ssize_t received = socket.Receive(answer, sizeof answer, deadline);
   if (received < 0) {
     if (stop.IsStopped()) return CResult::Stopped();
+    if (socket.LastError() == ETIMEDOUT) return NoAnswerWithin(input.host, settings.timeout);
     // The display stays empty; a refused datagram or a reset must not pass for an answer.
     return CResult::FailedWithText(FormatMessageText(
         UiText("5017.recvfail"), std::vector<std::string>{std::strerror(socket.LastError())}));

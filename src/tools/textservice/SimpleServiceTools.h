@@ -21,6 +21,9 @@ struct CQuoteTool {
   MORVANE_TOOL_MEMBERS
 };
 
+// How long a daytime server is waited for, unless --timeout says otherwise.
+inline constexpr uint32_t kDefaultDaytimeTimeoutSeconds = 10;
+
 // Daytime: one answer of a daytime server (port 13, TCP or UDP) in the time display.
 struct CDaytimeTool {
   struct Input {
@@ -28,6 +31,7 @@ struct CDaytimeTool {
   };
   struct Settings {
     uint32_t socketType;  // "SocketType": 1 TCP, 2 UDP
+    uint32_t timeout;     // "Timeout", s: for the connection and the answer
   };
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;

@@ -5,6 +5,7 @@
 #include "core/StringIds.h"
 #include "core/StringTable.h"
 #include "core/TextHelpers.h"
+#include "tools/ServerTimeout.h"
 
 const CToolIdentity CFingerTool::kIdentity{ids::kCaptionFinger, ids::kCommandFinger, "", "finger",
                                            "asks a finger server (TCP 79) about a user"};
@@ -31,25 +32,9 @@ void TakeParts(TInput& input, const CQueryParts& parts) {
 
 }  // namespace
 
-// How long a silent server is waited for; an option of the command line, which has no window
-// to stop it from. The page waits as long, and has its stop button too.
-template <class TSettings>
-std::vector<CSettingField<TSettings>> TimeoutSetting() {
-  return {{{"Timeout",
-            ESettingKind::kNumber,
-            ESettingControl::kNone,
-            "",
-            static_cast<uint32_t>(kDefaultTextTimeout.count()),
-            1,
-            3600,
-            {},
-            "SECONDS",
-            "give up on a server that says nothing for this long"},
-           &TSettings::timeout}};
-}
-
 std::vector<CSettingField<CFingerTool::Settings>> CFingerTool::SettingFields() {
-  return TimeoutSetting<Settings>();
+  return {
+      TimeoutSettingField(&Settings::timeout, static_cast<uint32_t>(kDefaultTextTimeout.count()))};
 }
 std::vector<std::string> CFingerTool::Columns() { return {}; }
 std::vector<CReadoutDeclaration> CFingerTool::Readouts() { return {}; }
@@ -90,7 +75,8 @@ std::vector<CInputField<CWhoisTool::Input>> CWhoisTool::Inputs() {
 }
 
 std::vector<CSettingField<CWhoisTool::Settings>> CWhoisTool::SettingFields() {
-  return TimeoutSetting<Settings>();
+  return {
+      TimeoutSettingField(&Settings::timeout, static_cast<uint32_t>(kDefaultTextTimeout.count()))};
 }
 std::vector<std::string> CWhoisTool::Columns() { return {}; }
 std::vector<CReadoutDeclaration> CWhoisTool::Readouts() { return {}; }

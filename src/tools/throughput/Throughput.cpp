@@ -245,7 +245,12 @@ class CThroughputRun {
   }
 
   CResult RunHttp(const CParsedUrl& url) {
-    curl_easy_setopt(m_easy.get(), CURLOPT_HTTPGET, 1L);
+    CURL* easy = m_easy.get();
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    // Redirects as a browser takes them; never to another scheme than the web's own.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kThroughputMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     m_host = url.host;
     std::vector<std::string> objects{url.object};
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -258,12 +263,14 @@ class CThroughputRun {
       if (end.code != CURLE_OK) return Failure(end.code);
       const Clock::time_point done = m_bodyBytes > 0 ? m_lastByte : m_headersDone;
       long status = 0;
-      curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      if (i == 0) ReportFinalUrl();
       const std::string number = std::to_string(Items() + 1);
       if (status == 200) {
-        // From the moment the status was known to the last byte.
+        // From the moment the first status was known to the last byte: the redirects are
+        // part of the item's time.
         const uint64_t milliseconds =
-            std::max<uint64_t>(MillisecondsBetween(m_headersDone, done), 1);
+            std::max<uint64_t>(MillisecondsBetween(m_firstHeadersDone, done), 1);
         m_statistics.Add(milliseconds, m_bodyBytes);
         m_statistics.Report(m_listener);
         if (i == 0) FindEmbeddedObjects(m_body, objects);
@@ -290,7 +297,8 @@ class CThroughputRun {
     m_requestSent = false;
     m_readFill = 0;
     m_bodyBytes = 0;
-    m_lastHeader = m_headersDone = m_lastByte = Clock::now();
+    m_statusKnown = false;
+    m_lastHeader = m_headersDone = m_firstHeadersDone = m_lastByte = Clock::now();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     CTransferEnd end;
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
@@ -347,6 +355,19 @@ class CThroughputRun {
     }
     if (text.empty()) return CResult::Failed(ids::kThroughputUnknownError);
     return CResult::FailedWithText(text);
+  }
+
+  // The page's URL after its redirects, when there were any.
+  void ReportFinalUrl() {
+    long redirects = 0;
+    char* url = nullptr;
+    if (curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK ||
+        redirects <= 0 ||
+        curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK ||
+        url == nullptr) {
+      return;
+    }
+    m_listener.OnReadout(kThroughputFinalUrl, url, EReadoutColor::kYellow);
   }
 
   static std::string FtpRowRange(uint64_t first, uint64_t last) {
@@ -433,6 +454,8 @@ class CThroughputRun {
     // The blank line ends the headers: the status is known from here.
     if (bytes <= 2 && (bytes == 0 || data[0] == '\r' || data[0] == '\n')) {
       run.m_headersDone = run.m_lastHeader;
+      if (!run.m_statusKnown) run.m_firstHeadersDone = run.m_lastHeader;
+      run.m_statusKnown = true;
     }
     return bytes;
   }
@@ -548,7 +571,9 @@ class CThroughputRun {
   bool m_answered = false;
   bool m_bodyStarted = false;
   Clock::time_point m_lastHeader;
-  Clock::time_point m_headersDone;
+  Clock::time_point m_headersDone;       // the last response's headers ended
+  bool m_statusKnown = false;            // the first response's headers ended
+  Clock::time_point m_firstHeadersDone;  // then
   Clock::time_point m_lastByte;
   bool m_keepBody = false;
   std::string m_body;  // the page, for the scan; at most kThroughputMaxScannedBody
@@ -663,7 +688,8 @@ std::vector<CReadoutDeclaration> CThroughputTool::Readouts() {
           {kThroughputRate, "5014.1103", "1103", "0 bps", yellow},
           {kThroughputTotalTime, "5014.1101", "1101", "0 ms", yellow},
           {kThroughputTotalSize, "5014.1102", "1102", "0 Kb", yellow},
-          {kThroughputStatus, "5014.state", "1104", "", yellow}};
+          {kThroughputStatus, "5014.state", "1104", "", yellow},
+          {kThroughputFinalUrl, "5014.finalUrl", "finalUrl", "", yellow}};
 }
 
 CResult CThroughputTool::Check(Input& input, const Settings& /*settings*/) {
@@ -706,12 +732,19 @@ std::string CThroughputTool::Report(const Input& input, const Settings& /*settin
   std::string report =
       LoadString(ids::kCaptionThroughput) + "\r\n" + UiText("5014.url") + " " + input.url + "\r\n";
   for (const CReadoutDeclaration& readout : Readouts()) {
-    if (std::string_view(readout.name) == kThroughputStatus) continue;
+    const std::string_view name = readout.name;
+    if (name == kThroughputStatus || name == kThroughputFinalUrl) continue;
     report +=
         UiText(readout.labelKey) + " " + output.Readout(readout.name, readout.initialText) + "\r\n";
   }
   report += output.Readout(kThroughputStatus, "") + "\r\n\r\n";
-  return report + ListToText(Columns(), output.rows);
+  report += ListToText(Columns(), output.rows);
+  // Only a redirected page has one; the other runs keep the report as it always was.
+  if (const std::string& finalUrl = output.Readout(kThroughputFinalUrl, "");
+      !finalUrl.empty()) {
+    report += UiText("5014.finalUrl") + " " + finalUrl + "\r\n";
+  }
+  return report;
 }
 
 std::string CThroughputTool::CommandLineSummary(const CRunOutput& output) {

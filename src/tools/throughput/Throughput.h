@@ -21,7 +21,11 @@ inline constexpr const char* kThroughputRate = "rate";             // 1103 "%u b
 inline constexpr const char* kThroughputTotalTime = "total time";  // 1101 "%u.%03u sec"
 inline constexpr const char* kThroughputTotalSize = "total size";  // 1102 "%u.%03u Kb"
 inline constexpr const char* kThroughputStatus = "status";         // 1104, the "상태" group
+// The page's URL after its redirects; reported only when it was redirected.
+inline constexpr const char* kThroughputFinalUrl = "final url";
 
+// Redirects followed for one item, as browsers allow.
+inline constexpr long kThroughputMaxRedirects = 20;
 // FTP rows: one per this many bytes of the file (the last may be shorter).
 inline constexpr size_t kThroughputFtpRead = 4096;
 // The page's body is kept for the scan of embedded objects up to this many bytes; the rest

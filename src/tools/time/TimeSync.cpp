@@ -1,16 +1,24 @@
 #include "TimeSync.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "core/HostInput.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
+#include "tools/ServerTimeout.h"
 
 const CToolIdentity CTimeSyncTool::kIdentity{
-    ids::kCaptionTimeSync, ids::kCommandTimeSync, "Time", "time",
-    "asks a time server (SNTP or the Time protocol) for the time; --set sets the clock"};
+    ids::kCaptionTimeSync,
+    ids::kCommandTimeSync,
+    "Time",
+    "time",
+    "asks a time server (SNTP or the Time protocol) for the time; --set sets the clock",
+    /*needsMib=*/false,
+    /*reportsFailedRuns=*/true};
 
 namespace {
 
@@ -71,10 +79,8 @@ int64_t DifferenceSeconds(int64_t localMicroseconds, const CServerTime& server) 
   int64_t localMs = FloorDiv(localMicroseconds, 1000);
   if (!server.hasMilliseconds) localMs = FloorDiv(localMs, 1000) * 1000;
   const int64_t serverMs = int64_t{server.seconds1970} * 1000 + server.milliseconds;
-  const int64_t difference = localMs - serverMs;
-  // Symmetric rounding: a server one second ahead is as far off as one a second behind.
-  const int64_t whole = ((difference < 0 ? -difference : difference) + 500) / 1000;
-  return difference < 0 ? -whole : whole;
+  // Integer division truncates toward zero.
+  return (localMs - serverMs + 500) / 1000;
 }
 
 std::string FormatDifference(int64_t seconds) {
@@ -93,8 +99,11 @@ EReadoutColor DifferenceColor(int64_t seconds) {
 }
 
 std::string FormatOffsetAndDelay(const COffsetDelay& values) {
+  // NTP's offset is the server's clock minus the local one; the report's difference line counts
+  // the other way, and one report keeps one sign (0 - x, so that no "-0.000" appears).
+  const double localMinusServer = 0.0 - values.offsetMs;
   return FormatMessageText(UiText("5006.sntp"),
-                           std::vector<std::string>{Milliseconds(values.offsetMs, true),
+                           std::vector<std::string>{Milliseconds(localMinusServer, true),
                                                     Milliseconds(values.delayMs, false)});
 }
 
@@ -130,8 +139,10 @@ std::vector<CSettingField<CTimeSyncTool::Settings>> CTimeSyncTool::SettingFields
             1,
             {},
             nullptr,
-            "set the local clock to the server's time (needs CAP_SYS_TIME; a refusal is silent)"},
-           &Settings::setClock}};
+            "set the local clock to the server's time (needs CAP_SYS_TIME; a refusal is an "
+            "error)"},
+           &Settings::setClock},
+          TimeoutSettingField(&Settings::timeout, kDefaultTimeTimeoutSeconds)};
 }
 
 std::vector<std::string> CTimeSyncTool::Columns() { return {}; }
@@ -152,14 +163,17 @@ CResult CTimeSyncTool::Run(const Input& input, const Settings& settings, Service
   ISystemClock& clock = *services.clock;
   CTimeSocket socket(stop, ProtocolOf(settings), clock, services.port);
   CServerTime serverTime;
-  const EStatus status = socket.GetTime(input.server, serverTime);
+  const EStatus status = socket.GetTime(input.server, serverTime,
+                                        CDeadline::In(std::chrono::seconds(settings.timeout)));
   if (status != EStatus::kOk) {
     // A stop ends the wait as a failure does: the server's time is not known.
     listener.OnReadout(kServerReadout, LoadString(ids::kTimeUnavailable), EReadoutColor::kRed);
-    return status == EStatus::kStopped ? CResult::Stopped()
-                                       : CResult::Failed(ids::kTimeUnavailable);
+    if (status == EStatus::kStopped) return CResult::Stopped();
+    if (socket.LastError() == ETIMEDOUT) return NoAnswerWithin(input.server, settings.timeout);
+    return CResult::Failed(ids::kTimeUnavailable);
   }
-  if (settings.setClock) clock.Set(serverTime.seconds1970, serverTime.milliseconds);
+  const int setError =
+      settings.setClock ? clock.Set(serverTime.seconds1970, serverTime.milliseconds) : 0;
   const int64_t now = clock.NowMicroseconds();
   const int64_t difference = DifferenceSeconds(now, serverTime);
   listener.OnReadout(kServerReadout, FormatLocalTime(serverTime.seconds1970),
@@ -170,6 +184,12 @@ CResult CTimeSyncTool::Run(const Input& input, const Settings& settings, Service
   if (serverTime.hasExchange) {
     listener.OnReadout(kSntpReadout, FormatOffsetAndDelay(OffsetAndDelay(serverTime)),
                        EReadoutColor::kDefault);
+  }
+  if (setError != 0) {
+    // The read-outs show the clock as it stayed; the failure says why and what would allow it.
+    return CResult::FailedWithText(
+        FormatMessageText(UiText(setError == EPERM ? "5006.setNotAllowed" : "5006.setFailed"),
+                          std::vector<std::string>{std::strerror(setError)}));
   }
   return CResult::Ok();
 }

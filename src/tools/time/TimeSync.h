@@ -21,17 +21,22 @@ inline constexpr const char* kSntpReadout = "sntp";
 // "%m/%d/%Y %H:%M:%S" of `seconds1970` in local time (the TZ rules of the system).
 std::string FormatLocalTime(int64_t seconds1970);
 
-// The local clock minus the server's time in whole seconds, rounded half a second away from
-// zero (positive when the local clock is ahead). The local clock is read to the millisecond
-// when the server gave milliseconds (SNTP); against whole server seconds (Time protocol) it
-// is cut to whole seconds first, so that clocks that agree show no difference.
+// How long a time server is waited for, unless --timeout says otherwise.
+inline constexpr uint32_t kDefaultTimeTimeoutSeconds = 10;
+
+// The local clock minus the server's time in whole seconds (positive when the local clock is
+// ahead): half a second added, then truncated toward zero. The local clock is read to the
+// millisecond when the server gave milliseconds (SNTP); against whole server seconds (Time
+// protocol) it is cut to whole seconds first, so that clocks that agree show no difference.
 int64_t DifferenceSeconds(int64_t localMicroseconds, const CServerTime& server);
 // "%H:%M:%S", or "%D days %H:%M:%S" from a whole day on; a server ahead of the local clock
 // puts "-" before it ("-00:00:05", "-1 days 02:00:00").
 std::string FormatDifference(int64_t seconds);
 // Green for no difference, red otherwise.
 EReadoutColor DifferenceColor(int64_t seconds);
-// The command line's line after the report: "SNTP 오프셋: +0.123 ms, 왕복 지연: 0.456 ms".
+// The command line's line after the report, the offset with the sign of the difference (the
+// local clock minus the server's): "SNTP 오프셋(시스템 - 시간 서버): -0.123 ms, 왕복 지연: 0.456
+// ms".
 std::string FormatOffsetAndDelay(const COffsetDelay& values);
 
 // The page and command line's clock: the run reads it and sets it.
@@ -47,6 +52,7 @@ struct CTimeSyncTool {
   struct Settings {
     uint32_t protocol;  // "Protocol": ETimeProtocol; another value is taken as SNTP
     bool setClock;      // the command line's --set; the page's "설정(&T)" button
+    uint32_t timeout;   // "Timeout", s: for the connection and the answer
   };
   using Services = CTimeSyncServices;
   struct SystemServices {
@@ -55,7 +61,8 @@ struct CTimeSyncTool {
     CSystemClock m_clock;
   };
 
-  // Ok; "대상 서버를 입력해야 합니다" without a server.
+  // Ok; "대상 서버를 입력해야 합니다" without a server. A refused clock setting fails the run
+  // after the read-outs are shown.
   MORVANE_TOOL_MEMBERS
 };
 

@@ -62,7 +62,10 @@ std::string RequestPath(const std::string& firstLine) {
 void ServeSite(int fd, const std::string& firstLine) {
   SkipHeader(fd);
   const std::string path = RequestPath(firstLine);
-  if (path == "/dir/") {
+  if (path == "/site") {
+    CFixtureServer::SendAll(fd, "HTTP/1.1 301 Moved Permanently\r\nLocation: /dir/\r\n"
+                                "Content-Length: 0\r\nConnection: close\r\n\r\n");
+  } else if (path == "/dir/") {
     CFixtureServer::SendAll(fd, HttpResponse("200 OK", kPage));
   } else if (path == "/dir/a.gif") {
     CFixtureServer::SendAll(fd, HttpResponse("200 OK", std::string(kImageSize, 'G')));
@@ -138,6 +141,9 @@ class CThroughputPageTest : public QObject {
     QCOMPARE(qobject_cast<QGroupBox*>(rate->parentWidget())->title(), u"통계"_s);
     const auto* status = Control<CStatisticsDisplay>(page, "1104");
     QCOMPARE(qobject_cast<QGroupBox*>(status->parentWidget())->title(), u"상태"_s);
+    const auto* finalUrl = Control<CStatisticsDisplay>(page, "finalUrl");
+    QCOMPARE(finalUrl->parentWidget(), status->parentWidget());
+    QCOMPARE(finalUrl->text(), QString());
     QCOMPARE(Readout(page, "1103"), u"0 bps"_s);
     QCOMPARE(Readout(page, "1102"), u"0 Kb"_s);
     QCOMPARE(status->TextColor(), QColor(255, 255, 0));
@@ -223,6 +229,28 @@ class CThroughputPageTest : public QObject {
     QString stored;
     QVERIFY(ReadProfileValue(u"HistoryCombo"_s, u"Throughtput"_s, stored));
     QCOMPARE(stored, url);
+  }
+
+  // A page moved elsewhere is followed there; the page shows where it was found.
+  void redirectedPageShowsWhereItEnded() {
+    CFixtureServer server("127.0.0.1", 0, ServeSite);
+    CThroughputPage page;
+    Ask(page, u"http://127.0.0.1:%1/site"_s.arg(server.Port()));
+    QVERIFY(RunToEnd(page));
+    QVERIFY(m_messages.empty());
+    const auto rows = Control<CResultList>(page, "1013")->Rows();
+    QCOMPARE(rows.size(), size_t{3});
+    QCOMPARE(rows[0][1], "/site");
+    QCOMPARE(rows[0][3], std::to_string(kPage.size()) + " bytes");
+    const QString finalUrl = u"http://127.0.0.1:%1/dir/"_s.arg(server.Port());
+    QCOMPARE(Readout(page, "finalUrl"), finalUrl);
+    std::string report;
+    QVERIFY(page.GetResults(report));
+    QVERIFY2(report.ends_with("\r\nFinal URL: " + finalUrl.toStdString() + "\r\n"),
+             report.c_str());
+    // Clear forgets it with the rest.
+    Control<QPushButton>(page, "clear")->click();
+    QCOMPARE(Readout(page, "finalUrl"), QString());
   }
 
   void refusedUrlKeepsThePageIdle() {

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -46,13 +47,15 @@ std::string SntpReply(uint32_t seconds1900, uint32_t fraction) {
 class CTestClock final : public ISystemClock {
  public:
   int64_t NowMicroseconds() const override { return m_now; }
-  bool Set(int64_t seconds1970, uint16_t milliseconds) override {
-    m_now = seconds1970 * 1000000 + int64_t{milliseconds} * 1000;
+  int Set(int64_t seconds1970, uint16_t milliseconds) override {
     ++m_sets;
-    return true;
+    if (m_refuse) return EPERM;
+    m_now = seconds1970 * 1000000 + int64_t{milliseconds} * 1000;
+    return 0;
   }
   std::atomic<int64_t> m_now{kSeconds1970 * 1000000};
   std::atomic<int> m_sets{0};
+  std::atomic<bool> m_refuse{false};
 };
 
 CStatisticsDisplay* ReadoutOf(QWidget& page, const char* id) {
@@ -85,6 +88,7 @@ class CTimeSyncPageTest : public QObject {
     QSettings(QStringLiteral("Haldrick Software"), QStringLiteral("Morvane")).clear();
     m_clock.m_now = kSeconds1970 * 1000000;
     m_clock.m_sets = 0;
+    m_clock.m_refuse = false;
   }
 
   void firstStartOffersServersAndSntp() {
@@ -154,7 +158,7 @@ class CTimeSyncPageTest : public QObject {
     QVERIFY(PressAndWait(page, "go"));
     QCOMPARE(ReadoutOf(page, "1004")->text(), QStringLiteral("09/11/2019 23:28:00"));
     QCOMPARE(ReadoutOf(page, "1004")->TextColor(), kGreen);
-    // 1 day 01:01:00.5: the half second rounds away from zero.
+    // 1 day 01:01:00.5: the half second added makes it 01:01:01.
     QCOMPARE(ReadoutOf(page, "1006")->text(), QStringLiteral("1 days 01:01:01"));
     QCOMPARE(ReadoutOf(page, "1006")->TextColor(), kRed);
     QCOMPARE(m_clock.m_sets.load(), 0);
@@ -184,6 +188,21 @@ class CTimeSyncPageTest : public QObject {
     QCOMPARE(ReadoutOf(page, "1006")->TextColor(), kGreen);
     QCOMPARE(servers->Entries().value(0), QStringLiteral("127.0.0.9"));
     QVERIFY(m_messages.empty());
+  }
+
+  void refusedSetSaysWhyInABox() {
+    CFixtureServer server(kServer, 37, SOCK_STREAM, {CFixtureStep::Send(Be32(kSeconds1900))});
+    m_clock.m_now = 1000;  // 1970
+    m_clock.m_refuse = true;
+    CTimeSyncPage page(nullptr, &m_clock);
+    Control<QRadioButton>(page, "1009")->click();  // Time ( TCP )
+    Control<COXHistoryCombo>(page, "1026")->SetEditText(QStringLiteral("127.0.0.9"));
+    QVERIFY(PressAndWait(page, "1013"));
+    QCOMPARE(m_clock.m_sets.load(), 1);
+    QCOMPARE(ReadoutOf(page, "1004")->text(), QStringLiteral("09/11/2019 23:28:00"));
+    QCOMPARE(ReadoutOf(page, "1006")->TextColor(), kRed);  // the clock stayed in 1970
+    QCOMPARE(m_messages.size(), size_t{1});
+    QVERIFY(m_messages[0].text.contains(QStringLiteral("CAP_SYS_TIME")));
   }
 
   void emptyServer() {

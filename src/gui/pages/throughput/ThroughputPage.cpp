@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QVBoxLayout>
 
 #include <iterator>
 #include <vector>
@@ -54,6 +53,7 @@ void GroupReadouts(CReadoutPanel& panel) {
       pair("1023", "64000 ms"), pair("1102", "4194304.000 Kb"),
   };
   const CPair status = pair("1104", "총 연결 시간: 9999.999 초      총 항목: 9999");
+  const CPair finalUrl = pair("finalUrl", "http://web.test/");
   delete row;  // its widgets stay with the panel until the groups take them
 
   auto* statisticsBox = new QGroupBox(QText(UiText("5014.stats")), &panel);
@@ -66,9 +66,13 @@ void GroupReadouts(CReadoutPanel& panel) {
     grid->setColumnStretch(column + 1, 1);
   }
   auto* statusBox = new QGroupBox(QText(UiText("5014.state")), &panel);
-  auto* statusLayout = new QVBoxLayout(statusBox);
-  statusLayout->addWidget(status.display);
-  statusLayout->addStretch(1);
+  // The status alone, and below it where a redirected page was found in the end.
+  auto* statusLayout = new QGridLayout(statusBox);
+  statusLayout->addWidget(status.display, 0, 0, 1, 2);
+  statusLayout->addWidget(finalUrl.label, 1, 0, Qt::AlignRight);
+  statusLayout->addWidget(finalUrl.display, 1, 1);
+  statusLayout->setColumnStretch(1, 1);
+  statusLayout->setRowStretch(2, 1);
   delete status.label;
 
   auto* groups = new QHBoxLayout(&panel);

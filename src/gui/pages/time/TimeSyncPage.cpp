@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/StringIds.h"
 #include "view/ReadoutPanel.h"
 
 CToolPage* CreateTimeSyncPage(QWidget* parent) { return new CTimeSyncPage(parent); }
@@ -73,7 +74,12 @@ QWidget* CTimeSyncPage::InputControl(const std::string& name) {
   return name == "SERVER" ? m_serverCombo : CToolPageOf::InputControl(name);
 }
 
-void CTimeSyncPage::ShowRunFailure(const CResult& /*result*/) {}
+// A server without an answer is the red read-out alone; a refused clock and a server silent
+// past the time-out also say why in a box.
+void CTimeSyncPage::ShowRunFailure(const CResult& result) {
+  if (result.messageId == ids::kTimeUnavailable) return;
+  CToolPageOf::ShowRunFailure(result);
+}
 
 void CTimeSyncPage::OnGo() {
   if (IsRunning()) return;
@@ -85,7 +91,7 @@ void CTimeSyncPage::OnGo() {
   m_serverCombo->AddNewItemToHistory(typed);
   Input input{typed.toStdString()};
   if (!CheckInput(input, *settings)) return;
-  StartWith(input, {settings->protocol, false});
+  StartWith(input, {settings->protocol, false, settings->timeout});
 }
 
 void CTimeSyncPage::OnSet() {
@@ -97,7 +103,7 @@ void CTimeSyncPage::OnSet() {
   if (!CTimeSyncTool::Check(input, *settings).IsOk()) return;
   m_serverCombo->AddNewItemToHistory(QText(input.server));
   m_serverCombo->SetEditText(QText(input.server));
-  StartWith(input, {settings->protocol, true});
+  StartWith(input, {settings->protocol, true, settings->timeout});
 }
 
 void CTimeSyncPage::StartWith(Input input, Settings settings) {
