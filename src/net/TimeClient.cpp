@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "core/ByteReader.h"
+#include "core/StringTable.h"
 
 int64_t CSystemClock::NowMicroseconds() const {
   timespec now{};
@@ -54,9 +56,17 @@ std::optional<CSntpReply> ParseSntpReply(std::span<const uint8_t> bytes) {
   return reply;
 }
 
-bool IsUsableSntpReply(const CSntpReply& reply) {
-  return (reply.mode == 4 || reply.mode == 5) && reply.stratum != 0 && reply.leap != 3 &&
-         (reply.transmit.seconds != 0 || reply.transmit.fraction != 0);
+std::string SntpReplyProblem(const CSntpReply& reply) {
+  const auto say = [](const char* key, unsigned value) {
+    return FormatMessageText(UiText(key), std::vector<std::string>{std::to_string(value)});
+  };
+  if (reply.mode != 4 && reply.mode != 5) return say("sntp.mode", reply.mode);
+  if (reply.version < 1 || reply.version > 4) return say("sntp.version", reply.version);
+  if (reply.stratum == 0) return UiText("sntp.kiss");
+  if (reply.stratum >= 16) return say("sntp.stratum", reply.stratum);
+  if (reply.leap == 3) return UiText("sntp.leap");
+  if (reply.transmit.seconds == 0 && reply.transmit.fraction == 0) return UiText("sntp.noTransmit");
+  return {};
 }
 
 std::optional<uint32_t> ParseTimeReply(std::span<const uint8_t> bytes) {
@@ -70,6 +80,18 @@ COffsetDelay OffsetAndDelay(const CServerTime& time) {
   const double t1 = static_cast<double>(time.t1), t2 = static_cast<double>(time.t2);
   const double t3 = static_cast<double>(time.t3), t4 = static_cast<double>(time.t4);
   return {((t2 - t1) + (t3 - t4)) / 2 / 1000, ((t4 - t1) - (t3 - t2)) / 1000};
+}
+
+std::string SntpExchangeProblem(const CServerTime& time) {
+  if (time.t3 < time.t2) return UiText("sntp.order");
+  // The timestamps are cut to microseconds on both sides: allow that much.
+  constexpr int64_t kStampResolutionUs = 2;
+  const int64_t delayUs = (time.t4 - time.t1) - (time.t3 - time.t2);
+  if (delayUs < -kStampResolutionUs) {
+    return FormatMessageText(UiText("sntp.delay"),
+                             std::vector<std::string>{std::to_string(delayUs / 1000)});
+  }
+  return {};
 }
 
 CTimeSocket::CTimeSocket(const CStopSignal& stop, ETimeProtocol protocol, const ISystemClock& clock,
@@ -114,7 +136,9 @@ EStatus CTimeSocket::GetTime(const std::string& server, CServerTime& time,
   const std::span<const uint8_t> bytes(reply, length);
   if (sntp) {
     const std::optional<CSntpReply> parsed = ParseSntpReply(bytes);
-    if (!parsed || !IsUsableSntpReply(*parsed)) return EStatus::kFailed;
+    if (!parsed) return EStatus::kFailed;
+    m_replyProblem = SntpReplyProblem(*parsed);
+    if (!m_replyProblem.empty()) return EStatus::kFailed;
     time.seconds1970 = Seconds1970(parsed->transmit.seconds);
     time.milliseconds = FractionToMilliseconds(parsed->transmit.fraction);
     time.hasMilliseconds = true;
@@ -122,7 +146,8 @@ EStatus CTimeSocket::GetTime(const std::string& server, CServerTime& time,
     time.hasExchange = parsed->receive.seconds != 0 || parsed->receive.fraction != 0;
     time.t2 = NtpToMicroseconds(parsed->receive.seconds, parsed->receive.fraction);
     time.t3 = NtpToMicroseconds(parsed->transmit.seconds, parsed->transmit.fraction);
-    return EStatus::kOk;
+    if (time.hasExchange) m_replyProblem = SntpExchangeProblem(time);
+    return m_replyProblem.empty() ? EStatus::kOk : EStatus::kFailed;
   }
   const std::optional<uint32_t> seconds1900 = ParseTimeReply(bytes);
   if (!seconds1900) return EStatus::kFailed;

@@ -63,10 +63,11 @@ struct CSntpReply {
 
 // The reply's fields; nullopt when fewer than 48 bytes came.
 std::optional<CSntpReply> ParseSntpReply(std::span<const uint8_t> bytes);
-// False for a reply that carries no time to trust: not from a server (mode 4 or 5), a
-// kiss-o'-death (stratum 0), an unsynchronised server (leap indicator 3) or no transmit
-// timestamp at all, which would read as February 2036.
-bool IsUsableSntpReply(const CSntpReply& reply);
+// Why a reply carries no time an NTP client would trust (RFC 5905), for the user; empty when it
+// does. Refused: not from a server (mode 4 or 5), a version outside 1..4, a kiss-o'-death
+// (stratum 0), an unsynchronised server (stratum 16 and above, or leap indicator 3), and no
+// transmit timestamp at all, which would read as February 2036.
+std::string SntpReplyProblem(const CSntpReply& reply);
 // The seconds since 1900 of a Time protocol reply; nullopt when fewer than 4 bytes came.
 std::optional<uint32_t> ParseTimeReply(std::span<const uint8_t> bytes);
 
@@ -89,6 +90,9 @@ struct COffsetDelay {
   double delayMs = 0;
 };
 COffsetDelay OffsetAndDelay(const CServerTime& time);
+// Why an exchange's four timestamps cannot all be true, for the user; empty when they can: the
+// server sent its reply before the request arrived, or the round trip took less than nothing.
+std::string SntpExchangeProblem(const CServerTime& time);
 
 // One run's socket to a time server.
 class CTimeSocket : public CToolSocket {
@@ -106,6 +110,9 @@ class CTimeSocket : public CToolSocket {
   // ETIMEDOUT when `deadline` passed first). Nothing is sent again.
   EStatus GetTime(const std::string& server, CServerTime& time,
                   const CDeadline& deadline = CDeadline::Never());
+  // After a failed GetTime: why the server's reply was not used; empty when none came or it
+  // was too short.
+  const std::string& ReplyProblem() const { return m_replyProblem; }
 
  private:
   EStatus Ended() const;
@@ -113,4 +120,5 @@ class CTimeSocket : public CToolSocket {
   ETimeProtocol m_nProtocol;
   const ISystemClock& m_clock;
   uint16_t m_port;
+  std::string m_replyProblem;
 };

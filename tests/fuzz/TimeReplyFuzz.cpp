@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (sntp) {
     if (sntp->mode != (data[0] & 7) || sntp->stratum != data[1]) std::abort();
     if (FractionToMilliseconds(sntp->transmit.fraction) > 999) std::abort();
-    if (IsUsableSntpReply(*sntp) && (sntp->stratum == 0 || sntp->leap == 3)) std::abort();
+    const bool trusted = SntpReplyProblem(*sntp).empty();
+    if (trusted && (sntp->stratum == 0 || sntp->stratum >= 16 || sntp->leap == 3)) std::abort();
   }
   const auto time = ParseTimeReply(bytes);
   if (time.has_value() != (size >= kTimeReplySize)) std::abort();

@@ -203,11 +203,23 @@ TEST(ThroughputHttpTest, PageAndItsEmbeddedObjects) {
       {"web.test/dir/", "http://web.test/dir/", dirItems, dirRequests, ""},
       // Through TLS, the certificate checked and good for web.test.
       {"https://web.test/dir/", "https://web.test/dir/", dirItems, dirRequests, ""},
-      // Objects follow the page's path with a "/" even when it names a file.
+      // Objects resolve against the page's URL: beside the file it names.
       {"http://127.0.0.10/index.html",
        "http://127.0.0.10/index.html",
        {{"/index.html", "index.html"}, {"a.gif", ""}},
-       {"GET /index.html HTTP/1.1 200", "GET /index.html/a.gif HTTP/1.1 404"}, ""},
+       {"GET /index.html HTTP/1.1 200", "GET /a.gif HTTP/1.1 404"}, ""},
+      {"http://web.test/dir/index.html", "http://web.test/dir/index.html",
+       [&] {
+         std::vector<CItem> items = dirItems;
+         items[0].name = "/dir/index.html";
+         return items;
+       }(),
+       [&] {
+         std::vector<std::string> requests = dirRequests;
+         requests[0] = "GET /dir/index.html HTTP/1.1 200";
+         return requests;
+       }(),
+       ""},
       // 64 MiB in one row, its size exact.
       {"http://127.0.0.6/large.bin",
        "http://127.0.0.6/large.bin",

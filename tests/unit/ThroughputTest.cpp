@@ -129,13 +129,44 @@ TEST(ThroughputTest, StatisticsCountErrorRowsInTheAverageOnly) {
   EXPECT_EQ(slow.Shortest(), 70000u);
 }
 
-TEST(ThroughputTest, EmbeddedObjectPaths) {
-  EXPECT_EQ(EmbeddedObjectPath("/dir/", "/dir/", 0), "/dir/");
-  EXPECT_EQ(EmbeddedObjectPath("/dir/", "a.gif", 1), "/dir/a.gif");
-  EXPECT_EQ(EmbeddedObjectPath("/index.html", "a.gif", 1), "/index.html/a.gif");
-  EXPECT_EQ(EmbeddedObjectPath("/", "/img/a.gif", 2), "//img/a.gif");
-  EXPECT_EQ(EmbeddedObjectPath("/dir/", "http://elsewhere/a.gif", 3),
-            "/dir/http://elsewhere/a.gif");
+TEST(ThroughputTest, EmbeddedObjectUrlsResolveAgainstThePage) {
+  struct CCase {
+    const char* page;
+    const char* reference;
+    const char* url;  // nullptr: not fetched
+  };
+  const CCase cases[] = {
+      {"http://host/site/index.html", "a.gif", "http://host/site/a.gif"},
+      {"http://host/site/index.html", "img/a.gif", "http://host/site/img/a.gif"},
+      {"http://host/site/index.html", "/a.gif", "http://host/a.gif"},
+      {"http://host/site/index.html", "../a.gif", "http://host/a.gif"},
+      {"http://host/site/index.html", "../../../a.gif", "http://host/a.gif"},
+      {"http://host/site/index.html", "./x/../a.gif", "http://host/site/a.gif"},
+      {"http://host/site/index.html", "http://elsewhere/a.gif", "http://elsewhere/a.gif"},
+      {"https://host/site/", "//cdn.test/a.gif", "https://cdn.test/a.gif"},
+      {"http://host/site/index.html", "HTTPS://Other:8443/a.gif", "https://Other:8443/a.gif"},
+      {"http://host/site/index.html", "?v=2", "http://host/site/index.html?v=2"},
+      {"http://host/site/page?x=1", "a.gif?v=2#top", "http://host/site/a.gif?v=2"},
+      // The page itself: libcurl alone would make these the page's folder.
+      {"http://host/site/index.html", "", "http://host/site/index.html"},
+      {"http://host/site/index.html", "#top", "http://host/site/index.html"},
+      // Blanks around are dropped, blanks within escaped.
+      {"http://host/site/", " a b.gif\n", "http://host/site/a%20b.gif"},
+      {"http://host:8080", "a.gif", "http://host:8080/a.gif"},
+      {"http://host/site/index.html", "data:image/gif;base64,R0lGODlh", nullptr},
+      {"http://host/site/index.html", "javascript:void(0)", nullptr},
+      {"http://host/site/index.html", "mailto:a@b.test", nullptr},
+      {"http://host/site/index.html", "ftp://host/pub/a.gif", nullptr},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " + " + c.reference);
+    const std::optional<std::string> url = EmbeddedObjectUrl(c.page, c.reference);
+    if (c.url == nullptr) {
+      EXPECT_FALSE(url.has_value()) << *url;
+    } else {
+      EXPECT_EQ(url.value_or("(none)"), c.url);
+    }
+  }
 }
 
 // ---- Report ----
@@ -482,12 +513,60 @@ TEST(ThroughputTest, StoppedBeforeTheStartAsksNothing) {
   EXPECT_EQ(EndStatusItems(listener.Statuses()[0]), 0u);
 }
 
-// ---- Redirects ----
-
+// An answer that sends the client to `location`.
 std::string Redirect(const char* status, const std::string& location) {
   return std::string("HTTP/1.1 ") + status + "\r\nLocation: " + location +
          "\r\nContent-Length: 0\r\n\r\n";
 }
+
+// Objects are asked for where the page's final URL puts them, on its server or another;
+// only the page's own server may have the user's credentials.
+TEST(ThroughputTest, ObjectsResolveAgainstTheFinalUrl) {
+  const std::string unauthorized =
+      "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+      "Content-Length: 0\r\n\r\n";
+  CHttpFixture other(Answers{{"/abs.gif", {unauthorized}}});
+  const std::string page = "<img src=\"a.gif\"><img src=\"/top.gif\"><img src=\"" +
+                           other.Url("/abs.gif") +
+                           "\"><img src=\"data:image/gif;base64,R0lGODlh\"><img src=\"/private\">";
+  CHttpFixture server(Answers{{"/moved", {Redirect("302 Found", "/site/index.html")}},
+                              {"/site/index.html", {CHttpFixture::Ok(page)}},
+                              {"/site/a.gif", {CHttpFixture::Ok("A")}},
+                              {"/top.gif", {CHttpFixture::Ok("TT")}},
+                              {"/private", {unauthorized}}});
+  CStopSignal stop;
+  CThroughputListener listener;
+  const CResult result =
+      RunThroughput(server.Url("/moved"), stop, listener, "alice", "pw-7431");
+  ASSERT_TRUE(result.IsOk()) << result.Text();
+
+  // The data: reference is not fetched and has no row.
+  const CRunOutput& output = listener.Output();
+  ASSERT_EQ(output.rows.size(), 5u);
+  EXPECT_EQ(output.rows[0][1], "/moved");
+  EXPECT_EQ(output.rows[1][1], "a.gif");
+  EXPECT_EQ(output.rows[1][3], "1 bytes");
+  EXPECT_EQ(output.rows[2][1], "/top.gif");
+  EXPECT_EQ(output.rows[2][3], "2 bytes");
+  EXPECT_EQ(output.rows[3], (Row{"4", other.Url("/abs.gif"), "ERROR 401", ""}));
+  EXPECT_EQ(output.rows[4][1], "/private");
+  EXPECT_EQ(output.rows[4][2], "ERROR 401");
+
+  std::vector<std::string> paths;
+  for (const std::string& request : server.Requests()) {
+    paths.push_back(request.substr(0, request.find("\r\n")));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "GET /moved HTTP/1.1", "GET /site/index.html HTTP/1.1",
+                       "GET /site/a.gif HTTP/1.1", "GET /top.gif HTTP/1.1", "GET /private HTTP/1.1",
+                       "GET /private HTTP/1.1"}));  // asked again with the credentials
+  EXPECT_NE(server.Requests().back().find("\r\nAuthorization: Basic "), std::string::npos);
+  // The other server asked as well, and was not told.
+  ASSERT_EQ(other.Requests().size(), 1u);
+  EXPECT_EQ(other.Requests()[0].find("Authorization"), std::string::npos) << other.Requests()[0];
+}
+
+// ---- Redirects ----
 
 TEST(ThroughputTest, RedirectsAreFollowedAndTimedWithTheItem) {
   const std::string page = "<html><img src=\"a.gif\"></html>";

@@ -156,32 +156,65 @@ TEST(TimeClientTest, RepliesShorterThanTheProtocolAreRefused) {
   EXPECT_EQ(ParseTimeReply(Bytes("\xE1\x24\x01\x80")), kExampleSeconds1900);
 }
 
-TEST(TimeClientTest, OnlyServerRepliesWithATimeAreUsable) {
+TEST(TimeClientTest, OnlyRepliesAnNtpClientTrustsAreUsed) {
   const struct {
     const char* what;
     uint8_t first;
     uint8_t stratum;
     uint32_t transmitSeconds;
     uint32_t transmitFraction;
-    bool usable;
+    const char* problem;
   } cases[] = {
-      {"server, version 1", kServerV1, 8, kExampleSeconds1900, 0, true},
-      {"server, version 4", 0x24, 2, kExampleSeconds1900, 0, true},
-      {"broadcast", 0x25, 2, kExampleSeconds1900, 0, true},
-      {"leap second ahead", 0x64, 2, kExampleSeconds1900, 0, true},
-      {"our own request echoed", 0x0B, 8, kExampleSeconds1900, 0, false},
-      {"symmetric active", 0x21, 2, kExampleSeconds1900, 0, false},
-      {"kiss-o'-death", kServerV1, 0, kExampleSeconds1900, 0, false},
-      {"unsynchronised", 0xCC, 8, kExampleSeconds1900, 0, false},
-      {"no transmit time", kServerV1, 8, 0, 0, false},
-      {"only a fraction", kServerV1, 8, 0, 1, true},
+      {"server, version 1", kServerV1, 8, kExampleSeconds1900, 0, ""},
+      {"server, version 4", 0x24, 2, kExampleSeconds1900, 0, ""},
+      {"stratum 15", 0x24, 15, kExampleSeconds1900, 0, ""},
+      {"broadcast", 0x25, 2, kExampleSeconds1900, 0, ""},
+      {"leap second ahead", 0x64, 2, kExampleSeconds1900, 0, ""},
+      {"only a fraction", kServerV1, 8, 0, 1, ""},
+      {"our own request echoed", 0x0B, 8, kExampleSeconds1900, 0,
+       "it is not a server's reply (mode 3)"},
+      {"symmetric active", 0x21, 2, kExampleSeconds1900, 0, "it is not a server's reply (mode 1)"},
+      {"version 0", 0x04, 2, kExampleSeconds1900, 0, "NTP version 0 is not one of 1 to 4"},
+      {"version 7", 0x3C, 2, kExampleSeconds1900, 0, "NTP version 7 is not one of 1 to 4"},
+      {"kiss-o'-death", kServerV1, 0, kExampleSeconds1900, 0,
+       "the server sent a kiss-o'-death (stratum 0), asking not to be queried"},
+      {"stratum 16", 0x24, 16, kExampleSeconds1900, 0,
+       "stratum 16: the server's clock is not synchronised"},
+      {"unsynchronised", 0xCC, 8, kExampleSeconds1900, 0,
+       "its leap indicator says the server's clock is not synchronised"},
+      {"no transmit time", kServerV1, 8, 0, 0, "it carries no transmit time"},
   };
   for (const auto& c : cases) {
     const std::string bytes =
         SntpReply(c.first, c.stratum, 1, 0, c.transmitSeconds, c.transmitFraction);
     const std::optional<CSntpReply> reply = ParseSntpReply(Bytes(bytes));
     ASSERT_TRUE(reply) << c.what;
-    EXPECT_EQ(IsUsableSntpReply(*reply), c.usable) << c.what;
+    EXPECT_EQ(SntpReplyProblem(*reply), c.problem) << c.what;
+  }
+}
+
+// The four timestamps of one exchange must be able to be true together.
+TEST(TimeClientTest, ExchangesWhoseTimesCannotBeTrueAreRefused) {
+  const struct {
+    const char* what;
+    int64_t t1, t2, t3, t4;  // microseconds
+    const char* problem;
+  } cases[] = {
+      {"8 ms on the wire", 0, 1500000, 1502000, 10000, ""},
+      {"stamps a microsecond apart", 0, 5, 5, 4, ""},
+      {"sent before it arrived", 0, 1502000, 1500000, 10000,
+       "it says it was sent before the request arrived"},
+      {"garbage receive time", 0, 3, 144416890267000, 10000,
+       "its times give a negative round-trip delay (-144416890256 ms)"},
+  };
+  for (const auto& c : cases) {
+    CServerTime time;
+    time.hasExchange = true;
+    time.t1 = c.t1;
+    time.t2 = c.t2;
+    time.t3 = c.t3;
+    time.t4 = c.t4;
+    EXPECT_EQ(SntpExchangeProblem(time), c.problem) << c.what;
   }
 }
 
@@ -312,9 +345,9 @@ TEST(TimeClientTest, SntpFractionsInMilliseconds) {
        {std::pair<uint32_t, uint16_t>{0x80000000u, 500}, {0xFFFFFFFFu, 999}}) {
     const CExchange sntp =
         Exchange(ETimeProtocol::kSntp,
-                 {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900, 0,
-                                                         kExampleSeconds1900, fraction))},
-                 clock);
+                 {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900,
+                                                         fraction, kExampleSeconds1900, fraction))},
+                 clock);  // answered at once: the test's clock stands still
     ASSERT_EQ(sntp.status, EStatus::kOk);
     EXPECT_EQ(sntp.received, std::vector<std::string>{SntpRequest()});
     EXPECT_EQ(sntp.time.seconds1970, kExampleSeconds1970);
@@ -323,9 +356,9 @@ TEST(TimeClientTest, SntpFractionsInMilliseconds) {
     EXPECT_TRUE(sntp.time.hasExchange);
     EXPECT_EQ(sntp.time.t1, 1000);
     EXPECT_EQ(sntp.time.t4, 1000);
-    EXPECT_EQ(sntp.time.t2, kExampleSeconds1970 * 1000000);
     EXPECT_EQ(sntp.time.t3, kExampleSeconds1970 * 1000000 + milliseconds * 1000 +
                                 (fraction == 0xFFFFFFFFu ? 999 : 0));
+    EXPECT_EQ(sntp.time.t2, sntp.time.t3);
   }
 }
 
@@ -436,7 +469,7 @@ TEST(TimeSyncToolTest, SetPutsTheServersTimeOnTheClock) {
   CFakeClock clock(12345);  // 1970
   CFixtureServer server(
       kLoopback, 0, SOCK_DGRAM,
-      {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900, 0,
+      {Step::Expect(""), Step::Send(SntpReply(kServerV1, 8, kExampleSeconds1900, 0xFFFFFFFFu,
                                               kExampleSeconds1900, 0xFFFFFFFFu))});
   const CToolRun run = RunTool({2, true, kDefaultTimeTimeoutSeconds}, clock, server);
   ASSERT_TRUE(run.result.IsOk()) << run.result.Text();
@@ -464,6 +497,31 @@ TEST(TimeSyncToolTest, RefusedSetFailsAfterShowingTheClockAsItStayed) {
             "시스템: 09/14/2019 23:28:00\r\n"
             "시간 서버: 09/11/2019 23:28:00\r\n"
             "시간차: 3 days 00:00:00\r\n");  // the Time protocol has no offset line
+}
+
+// A reply an NTP client would not trust sets nothing and says why.
+TEST(TimeSyncToolTest, UntrustedReplyNeverSetsTheClock) {
+  const struct {
+    const char* what;
+    std::string reply;
+    const char* text;
+  } cases[] = {
+      {"unsynchronised", SntpReply(0x24, 16, kExampleSeconds1900, 0, kExampleSeconds1900, 0),
+       "The time server's reply was not used: stratum 16: the server's clock is not "
+       "synchronised."},
+      // Received in 2036's era 1 and sent in 2019: the server could not have answered.
+      {"garbage receive time", SntpReply(0x24, 2, 0xFFFFFFF0u, 0, kExampleSeconds1900, 0),
+       "The time server's reply was not used: it says it was sent before the request arrived."},
+  };
+  for (const auto& c : cases) {
+    CFakeClock clock(kExampleSeconds1970 * 1000000);
+    CFixtureServer server(kLoopback, 0, SOCK_DGRAM, {Step::Expect(""), Step::Send(c.reply)});
+    const CToolRun run = RunTool({2, true, kDefaultTimeTimeoutSeconds}, clock, server);
+    ASSERT_TRUE(run.result.IsFailed()) << c.what;
+    EXPECT_EQ(run.result.Text(), c.text) << c.what;
+    EXPECT_TRUE(clock.m_sets.empty()) << c.what;
+    EXPECT_EQ(run.output.Readout(kServerReadout, ""), "시간을 가져올 수 없음") << c.what;
+  }
 }
 
 TEST(TimeSyncToolTest, SilentServerIsGivenUpOnAtTheTimeout) {

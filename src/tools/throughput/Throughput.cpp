@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -86,6 +87,25 @@ std::optional<CParsedUrl> ParseUrl(const std::string& text) {
   url.origin = UrlPart(handle.get(), CURLUPART_URL);
   if (!url.origin.empty() && url.origin.back() == '/') url.origin.pop_back();
   return url;
+}
+
+// Scheme, host and port alike (the port as the scheme implies it when not written).
+bool SameServer(const std::string& a, const std::string& b) {
+  const CUrlHandle first(curl_url());
+  const CUrlHandle second(curl_url());
+  if (!first || !second || curl_url_set(first.get(), CURLUPART_URL, a.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(second.get(), CURLUPART_URL, b.c_str(), 0) != CURLUE_OK) {
+    return false;
+  }
+  for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    const unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
+    std::string left = UrlPart(first.get(), part, flags);
+    std::string right = UrlPart(second.get(), part, flags);
+    std::ranges::transform(left, left.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::ranges::transform(right, right.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (left != right) return false;
+  }
+  return true;
 }
 
 bool IsAccepted(const std::optional<CParsedUrl>& url) {
@@ -184,12 +204,7 @@ class CThroughputRun {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get());
     // The items are asked for as found, "../" and all.
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    if (!m_input.user.empty() || !m_input.password.empty()) {
-      curl_easy_setopt(easy, CURLOPT_USERNAME, m_input.user.c_str());
-      curl_easy_setopt(easy, CURLOPT_PASSWORD, m_input.password.c_str());
-      // HTTP: the credentials go out only when a server asks for them.
-      curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-    }
+    SetCredentials(true);
     // Certificates where the environment names them, as the curl tool reads it.
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
       if (const char* file = std::getenv(variable); file != nullptr && *file != '\0') {
@@ -224,6 +239,20 @@ class CThroughputRun {
     return true;
   }
 
+  // The user and password of the inputs, or none.
+  void SetCredentials(bool given) {
+    CURL* easy = m_easy.get();
+    if (given && (!m_input.user.empty() || !m_input.password.empty())) {
+      curl_easy_setopt(easy, CURLOPT_USERNAME, m_input.user.c_str());
+      curl_easy_setopt(easy, CURLOPT_PASSWORD, m_input.password.c_str());
+      // HTTP: the credentials go out only when a server asks for them.
+      curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    } else {
+      curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
+      curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+    }
+  }
+
   CResult RunFtp(const CParsedUrl& url) {
     ReportStatus(m_listener, LoadString(ids::kThroughputFtpConnecting));
     CURL* easy = m_easy.get();
@@ -246,6 +275,7 @@ class CThroughputRun {
 
   CResult RunHttp(const CParsedUrl& url) {
     CURL* easy = m_easy.get();
+    std::string pageUrl = url.origin + EscapeForUrl(url.object);  // after item 0: where it ended
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     // Redirects as a browser takes them; never to another scheme than the web's own.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -255,16 +285,29 @@ class CThroughputRun {
     std::vector<std::string> objects{url.object};
     for (size_t i = 0; i < objects.size(); ++i) {
       if (m_stop.IsStopped()) return CResult::Stopped();
-      const std::string path = EmbeddedObjectPath(url.object, objects[i], i);
+      const std::optional<std::string> target =
+          i == 0 ? pageUrl : EmbeddedObjectUrl(pageUrl, objects[i]);
+      if (!target) continue;
+      // The user's credentials are for the server of the URL given (libcurl keeps them from
+      // the servers a redirect leads to); an object elsewhere never sees them, even when
+      // its server asks.
+      SetCredentials(i == 0 || SameServer(*target, m_input.url));
       m_keepBody = i == 0;
       m_body.clear();
-      const CTransferEnd end = Transfer(url.origin + EscapeForUrl(path));
+      const CTransferEnd end = Transfer(*target);
       if (end.stopped) return CResult::Stopped();
       if (end.code != CURLE_OK) return Failure(end.code);
       const Clock::time_point done = m_bodyBytes > 0 ? m_lastByte : m_headersDone;
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      if (i == 0) ReportFinalUrl();
+      if (i == 0) {
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+            effective != nullptr) {
+          pageUrl = effective;
+        }
+        ReportFinalUrl();
+      }
       const std::string number = std::to_string(Items() + 1);
       if (status == 200) {
         // From the moment the first status was known to the last byte: the redirects are
@@ -634,12 +677,28 @@ std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items) {
                        ThreeDigits(elapsedMilliseconds % 1000), std::to_string(items)});
 }
 
-std::string EmbeddedObjectPath(const std::string& pagePath, const std::string& entry,
-                               size_t index) {
-  if (index == 0) return entry;
-  std::string path = pagePath;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + entry;
+std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
+                                             const std::string& reference) {
+  const CUrlHandle handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, pageUrl.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  // HTML drops the blanks around a URL. A reference of nothing but a fragment (or nothing at
+  // all) is the page itself, which libcurl's resolver would cut to the page's folder.
+  const std::string trimmed = TrimBlanks(reference);
+  if (!trimmed.empty() && trimmed.front() != '#' &&
+      curl_url_set(handle.get(), CURLUPART_URL, EscapeForUrl(trimmed).c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  const std::string scheme = UrlPart(handle.get(), CURLUPART_SCHEME);
+  if ((scheme != "http" && scheme != "https") ||
+      curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string url = UrlPart(handle.get(), CURLUPART_URL);
+  if (url.empty()) return std::nullopt;
+  return url;
 }
 
 // ---- The tool ----

@@ -6,6 +6,7 @@
 // connecting, sending, receiving, closing) and ends with the run's elapsed time and items.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,12 @@ std::string ThroughputSeconds(uint64_t milliseconds);
 // The final status line (string 227): elapsed time and item count.
 std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items);
 
-// The path requested for entry `index` of the object list: entry 0 is the URL's own path;
-// the others follow the page's path, a "/" unless it ends with one, and the entry as found.
-std::string EmbeddedObjectPath(const std::string& pagePath, const std::string& entry, size_t index);
+// The URL of an object the page at `pageUrl` (its URL after redirects) refers to as
+// `reference`, resolved as RFC 3986 says; the blanks around the reference are dropped, a
+// fragment is not part of what is asked for. nullopt for a reference that is no http or https
+// URL (data:, javascript:, mailto:, ftp:), which is not fetched.
+std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
+                                             const std::string& reference);
 
 struct CThroughputTool {
   struct Input {

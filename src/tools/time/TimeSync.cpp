@@ -170,6 +170,10 @@ CResult CTimeSyncTool::Run(const Input& input, const Settings& settings, Service
     listener.OnReadout(kServerReadout, LoadString(ids::kTimeUnavailable), EReadoutColor::kRed);
     if (status == EStatus::kStopped) return CResult::Stopped();
     if (socket.LastError() == ETIMEDOUT) return NoAnswerWithin(input.server, settings.timeout);
+    if (!socket.ReplyProblem().empty()) {
+      return CResult::FailedWithText(FormatMessageText(
+          UiText("5006.badReply"), std::vector<std::string>{socket.ReplyProblem()}));
+    }
     return CResult::Failed(ids::kTimeUnavailable);
   }
   const int setError =
