@@ -299,7 +299,7 @@ class CThroughputPageTest : public QObject {
 };
 
 // The user is a setting; the password goes to the secret service when there is one, and
-// never into the settings file.
+// never into the settings file; without one, the page says so under the password.
 class CThroughputCredentialsTest : public QObject {
   Q_OBJECT
  public:
@@ -322,6 +322,16 @@ class CThroughputCredentialsTest : public QObject {
     return u"(unavailable)"_s;
   }
 
+  // The note that the password typed cannot be kept.
+  static bool NoteShown(CThroughputPage& page) {
+    auto* note = page.findChild<QLabel*>(u"passwordNote"_s);
+    return note != nullptr && !note->isHidden() && !note->text().isEmpty();
+  }
+
+  static bool PlainPasswordInFile(QString& password) {
+    return ReadProfileValue(u"Throughput"_s, u"Password"_s, password);
+  }
+
  private Q_SLOTS:
   void init() {
     ClearSettings();
@@ -332,9 +342,12 @@ class CThroughputCredentialsTest : public QObject {
     {
       CThroughputPage page;
       QCOMPARE(Control<QLineEdit>(page, "1011")->text(), QString());
+      QVERIFY(!NoteShown(page));  // nothing to keep yet
       Control<QLineEdit>(page, "1011")->setText(u"alice"_s);
       Control<QLineEdit>(page, "1060")->setText(u"pw-7431"_s);
+      QCOMPARE(NoteShown(page), !m_withService);
       QVERIFY(page.SaveSettings());
+      QCOMPARE(NoteShown(page), !m_withService);
     }
     QVERIFY(SettingsFileBytes().contains("[Throughput]\nUser=alice\n"));
     QCOMPARE(ConfigFilesHolding(u"pw-7431"_s), QStringList());
@@ -351,25 +364,55 @@ class CThroughputCredentialsTest : public QObject {
     QCOMPARE(ConfigFilesHolding(u"pw-7431"_s), QStringList());
   }
 
-  // Earlier versions kept the password in the settings file as plain text.
-  void passwordOfAnEarlierVersionLeavesTheFile() {
+  // Earlier versions kept the password in the settings file as plain text: a secret service
+  // takes it from there; without one, the file keeps it.
+  void passwordOfAnEarlierVersionMovesToTheSecretService() {
     QVERIFY(WriteProfileValue(u"Throughput"_s, u"User"_s, u"bob"_s));
     QVERIFY(WriteProfileValue(u"Throughput"_s, u"Password"_s, u"old-pw-5521"_s));
+    QString left;
     {
       CThroughputPage page;
       QCOMPARE(Control<QLineEdit>(page, "1011")->text(), u"bob"_s);
-      QCOMPARE(Control<QLineEdit>(page, "1060")->text(), u"old-pw-5521"_s);  // this session
-      QString left;
-      QVERIFY(!ReadProfileValue(u"Throughput"_s, u"Password"_s, left));
-      QCOMPARE(ConfigFilesHolding(u"old-pw-5521"_s), QStringList());
+      QCOMPARE(Control<QLineEdit>(page, "1060")->text(), u"old-pw-5521"_s);
+      QCOMPARE(PlainPasswordInFile(left), !m_withService);
+      QCOMPARE(ConfigFilesHolding(u"old-pw-5521"_s).isEmpty(), m_withService);
       QCOMPARE(StoredPassword(), m_withService ? u"old-pw-5521"_s : u"(unavailable)"_s);
+      QVERIFY(!NoteShown(page));  // kept, one way or the other
       QVERIFY(page.SaveSettings());
+      QVERIFY(!NoteShown(page));
     }
-    QCOMPARE(ConfigFilesHolding(u"old-pw-5521"_s), QStringList());
+    QCOMPARE(ConfigFilesHolding(u"old-pw-5521"_s).isEmpty(), m_withService);
     CThroughputPage again;
     QCOMPARE(Control<QLineEdit>(again, "1011")->text(), u"bob"_s);
-    QCOMPARE(Control<QLineEdit>(again, "1060")->text(),
-             m_withService ? u"old-pw-5521"_s : QString());
+    QCOMPARE(Control<QLineEdit>(again, "1060")->text(), u"old-pw-5521"_s);
+  }
+
+  // A new password over the earlier one: the service takes the new one; without a service
+  // the note says it cannot be kept and the file keeps the earlier one, until the password
+  // is emptied.
+  void newPasswordOverTheEarlierOne() {
+    QVERIFY(WriteProfileValue(u"Throughput"_s, u"Password"_s, u"old-pw-5521"_s));
+    QString left;
+    {
+      CThroughputPage page;
+      Control<QLineEdit>(page, "1060")->setText(u"new-pw-6632"_s);
+      QCOMPARE(NoteShown(page), !m_withService);
+      QVERIFY(page.SaveSettings());
+      QCOMPARE(NoteShown(page), !m_withService);
+      QCOMPARE(StoredPassword(), m_withService ? u"new-pw-6632"_s : u"(unavailable)"_s);
+      QCOMPARE(PlainPasswordInFile(left), !m_withService);
+      if (!m_withService) QCOMPARE(left, u"old-pw-5521"_s);
+      QCOMPARE(ConfigFilesHolding(u"new-pw-6632"_s), QStringList());
+      // Back to the earlier one: kept, no note.
+      Control<QLineEdit>(page, "1060")->setText(u"old-pw-5521"_s);
+      QCOMPARE(NoteShown(page), false);
+      Control<QLineEdit>(page, "1060")->clear();
+      QVERIFY(!NoteShown(page));
+      QVERIFY(page.SaveSettings());
+    }
+    QVERIFY(!PlainPasswordInFile(left));
+    QCOMPARE(ConfigFilesHolding(u"old-pw-5521"_s), QStringList());
+    QCOMPARE(StoredPassword(), m_withService ? QString() : u"(unavailable)"_s);
   }
 };
 

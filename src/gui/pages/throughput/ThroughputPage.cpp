@@ -105,6 +105,7 @@ CThroughputPage::CThroughputPage(QWidget* parent)
       m_urlCombo(new COXHistoryCombo(this)),
       m_userEdit(new QLineEdit(this)),
       m_passwordEdit(new QLineEdit(this)),
+      m_passwordNote(new QLabel(QText(UiText("5014.passwordNotKept")), this)),
       m_readouts(new CReadoutPanel(CThroughputTool::Readouts(), this)),
       m_list(new CResultList(ListColumns(), this)),
       m_buttons(MakeRunButtons(this)) {
@@ -112,6 +113,9 @@ CThroughputPage::CThroughputPage(QWidget* parent)
   m_userEdit->setObjectName(QStringLiteral("1011"));
   m_passwordEdit->setObjectName(QStringLiteral("1060"));
   m_passwordEdit->setEchoMode(QLineEdit::Password);
+  m_passwordNote->setObjectName(QStringLiteral("passwordNote"));
+  m_passwordNote->setWordWrap(true);
+  m_passwordNote->hide();
   m_list->setObjectName(QStringLiteral("1013"));
   GroupReadouts(*m_readouts);
 
@@ -121,7 +125,8 @@ CThroughputPage::CThroughputPage(QWidget* parent)
   AddFieldRow(inputs, 1,
               {{MakeLabel(this, QText(UiText("5014.1011")), m_userEdit), m_userEdit},
                {MakeLabel(this, QText(UiText("5014.1060")), m_passwordEdit), m_passwordEdit}});
-  inputs->addWidget(m_readouts, 2, 0, 1, 4);
+  inputs->addWidget(m_passwordNote, 2, 0, 1, 4);
+  inputs->addWidget(m_readouts, 3, 0, 1, 4);
   inputs->setColumnStretch(1, 1);
   inputs->setColumnStretch(3, 1);
   LayOutToolPage(this, inputs, m_buttons, m_list);
@@ -131,6 +136,7 @@ CThroughputPage::CThroughputPage(QWidget* parent)
       {.list = m_list, .readouts = m_readouts}, [this] { OnGo(); }, [this] { OnClear(); });
 
   LoadCredentials();
+  connect(m_passwordEdit, &QLineEdit::textChanged, this, [this] { UpdatePasswordNote(); });
   // Misspelt, but it is the name the history has always been stored under.
   AttachHostHistory(*m_urlCombo, QStringLiteral("Throughtput"));
   if (m_urlCombo->Count() > 0) m_urlCombo->ComboBox()->setCurrentIndex(0);
@@ -147,12 +153,18 @@ void CThroughputPage::LoadCredentials() {
   QString password;
   if (ReadProfileValue(kSection, kPasswordValue, password)) {
     // Left by an earlier version: it goes into the secret service when one answers, and out
-    // of the file either way. Without a service it serves this session only.
+    // of the file then; until a service takes it, the file keeps it.
     m_passwordEdit->setText(password);
     const ESecretOutcome moved =
         password.isEmpty() ? secrets.Delete(kPasswordKey) : secrets.Write(kPasswordKey, password);
-    if (moved != ESecretOutcome::kUnavailable) m_storedPassword = password;
-    RemoveSettingsValue(kSection, kPasswordValue);
+    m_secretServiceMissing = moved == ESecretOutcome::kUnavailable;
+    if (m_secretServiceMissing) {
+      m_plainPassword = password;
+    } else {
+      m_storedPassword = password;
+      RemoveSettingsValue(kSection, kPasswordValue);
+    }
+    UpdatePasswordNote();
     return;
   }
   switch (secrets.Read(kPasswordKey, password)) {
@@ -164,19 +176,36 @@ void CThroughputPage::LoadCredentials() {
       m_storedPassword = QString();
       break;
     case ESecretOutcome::kUnavailable:
+      m_secretServiceMissing = true;
       break;
   }
+  UpdatePasswordNote();
+}
+
+void CThroughputPage::UpdatePasswordNote() {
+  const QString password = m_passwordEdit->text();
+  m_passwordNote->setVisible(m_secretServiceMissing && !password.isEmpty() &&
+                             password != m_plainPassword);
 }
 
 bool CThroughputPage::SaveSettings() {
   CToolPageOf::SaveSettings();
   WriteProfileValue(kSection, kUserValue, m_userEdit->text());
   const QString password = m_passwordEdit->text();
-  if (m_storedPassword == password) return true;  // each call may wait on the service
+  // Each call may wait on the service.
+  if (m_storedPassword == password && !m_plainPassword) return true;
   const CSecretStore secrets;
   const ESecretOutcome outcome =
       password.isEmpty() ? secrets.Delete(kPasswordKey) : secrets.Write(kPasswordKey, password);
-  if (outcome != ESecretOutcome::kUnavailable) m_storedPassword = password;
+  m_secretServiceMissing = outcome == ESecretOutcome::kUnavailable;
+  if (!m_secretServiceMissing) m_storedPassword = password;
+  // The earlier version's password leaves the file once the service has the password, or
+  // when the user emptied it; a new one that cannot be kept does not replace it there.
+  if (m_plainPassword && (!m_secretServiceMissing || password.isEmpty())) {
+    RemoveSettingsValue(kSection, kPasswordValue);
+    m_plainPassword.reset();
+  }
+  UpdatePasswordNote();
   return true;
 }
 
