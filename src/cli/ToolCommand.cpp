@@ -82,19 +82,24 @@ bool ReadSettings(const CToolDescriptor& tool, const CCommandArgs& args, CSettin
 // Keeps everything for the report. On a terminal it also shows the run as it goes: each row
 // (cells each followed by a TAB, as in the report's list), text as it arrives, the status,
 // and the read-outs of a tool without a list at most ten times a second. Into a pipe or file
-// the report alone carries them, so nothing is there twice.
+// the report alone carries them, so nothing is there twice, except the rows the report's
+// bounded lists let go: each is printed as it goes, so that every row is printed once.
 class CCommandListener final : public CRecordingListener {
  public:
-  CCommandListener(const CToolDescriptor& tool, bool live, bool crlf)
-      : m_tool(tool), m_live(live), m_crlf(crlf) {}
+  CCommandListener(const CToolDescriptor& tool, bool live, bool printDropped, bool crlf)
+      : m_tool(tool), m_live(live), m_printDropped(printDropped), m_crlf(crlf) {}
 
   void OnRow(const std::vector<std::string>& cells) override {
+    if (m_printDropped && Output().rows.size() >= kMaxListRows) WriteRow(Output().rows.front());
     CRecordingListener::OnRow(cells);
-    ShowRow(cells);
+    if (m_live) WriteRow(cells);
   }
   void OnSecondListRow(const std::vector<std::string>& cells) override {
+    if (m_printDropped && Output().secondListRows.size() >= kMaxListRows) {
+      WriteRow(Output().secondListRows.front());
+    }
     CRecordingListener::OnSecondListRow(cells);
-    ShowRow(cells);
+    if (m_live) WriteRow(cells);
   }
   void OnText(const std::string& text) override {
     CRecordingListener::OnText(text);
@@ -132,8 +137,7 @@ class CCommandListener final : public CRecordingListener {
 
  private:
   const char* LineEnd() const { return m_crlf ? "\r\n" : "\n"; }
-  void ShowRow(const std::vector<std::string>& cells) {
-    if (!m_live) return;
+  void WriteRow(const std::vector<std::string>& cells) {
     std::string line;
     for (const auto& cell : cells) line += cell + "\t";
     WriteOut(line + LineEnd());
@@ -141,6 +145,7 @@ class CCommandListener final : public CRecordingListener {
 
   const CToolDescriptor& m_tool;
   bool m_live;
+  bool m_printDropped;
   bool m_crlf;
   std::chrono::steady_clock::time_point m_lastReadouts{};
   std::string m_refusedQuestion;
@@ -193,7 +198,11 @@ std::string JsonDocument(const CToolDescriptor& tool, const CInputValues& inputs
   if (!tool.secondListColumns.empty()) {
     json += ",\"secondListRows\":" + JsonRows(tool.secondListColumns, output.secondListRows);
   }
-  json += ",\"rowsDropped\":" + std::to_string(output.rowsDropped) + ",\"readouts\":{";
+  json += ",\"rowsDropped\":" + std::to_string(output.rowsDropped);
+  if (!tool.secondListColumns.empty()) {
+    json += ",\"secondListRowsDropped\":" + std::to_string(output.secondListRowsDropped);
+  }
+  json += ",\"readouts\":{";
   for (size_t i = 0; i < output.readouts.size(); ++i) {
     json += (i > 0 ? "," : "") + JsonString(output.readouts[i].name) + ":" +
             JsonString(output.readouts[i].text);
@@ -278,7 +287,8 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
 
   const bool json = args.Has(kJsonOption.name);
   const bool crlf = args.Has(kCrLfOption.name);
-  CCommandListener listener(tool, !json && IsTerminal(stdout), crlf);
+  const bool live = !json && IsTerminal(stdout);
+  CCommandListener listener(tool, live, !json && !live, crlf);
   listener.SetAnswer(args.Has(kForceOption.name));
   CStopSignal stop;
   CResult result;
@@ -301,7 +311,9 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
   }
   const bool withReport = !result.IsFailed() || output.HasOutput() ||
                           (tool.identity.reportsFailedRuns && !output.readouts.empty());
-  const std::string report = withReport ? tool.report(inputs, settings, output) : std::string();
+  std::string report = withReport ? tool.report(inputs, settings, output) : std::string();
+  // Without --json every row was printed: as it came, or as the report's list let it go.
+  if (withReport) AppendLeftOutRows(report, output, !json);
   if (const std::string message = result.Text(); !message.empty()) PrintMessage(message);
   // A run that failed without a message of its own says why in its status (an answer cut
   // short).

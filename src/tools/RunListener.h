@@ -47,6 +47,7 @@ struct CRunOutput {
   std::deque<std::vector<std::string>> rows;  // the latest kMaxListRows
   uint64_t rowsDropped = 0;                   // earlier rows no longer kept
   std::deque<std::vector<std::string>> secondListRows;  // the latest kMaxListRows
+  uint64_t secondListRowsDropped = 0;
   std::string text;
   std::vector<CReadout> readouts;  // in the order first reported
   std::string status;
@@ -56,6 +57,10 @@ struct CRunOutput {
   const std::string& Readout(const std::string& name, const std::string& fallback) const;
   bool HasOutput() const { return !rows.empty() || !secondListRows.empty() || !text.empty(); }
 };
+
+// Ends `report` with a line saying how many rows its lists left out, when they left any out;
+// `printedAbove`: the command line printed those rows before the report.
+void AppendLeftOutRows(std::string& report, const CRunOutput& output, bool printedAbove);
 
 // Keeps what a run reports in a CRunOutput.
 class CRecordingListener : public IRunListener {

@@ -713,6 +713,81 @@ TEST(RouteTablePeerTest, ANamespaceWithoutItsOwnSysfsListsItsOwnInterfacesAndRou
   }
 }
 
+// More routes than a list keeps: the command line prints every route, and the report says how
+// many its list left out. Into a file each route is printed once: the report's list keeps the
+// latest, the earlier ones are printed as the list lets them go, before the report. On a
+// terminal every route is printed as it comes, and again in the report when it keeps it.
+// --json keeps the latest and counts the rest.
+struct CManyRoutesCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool terminal;
+  const char* note;  // the report's last line after the count of rows left out
+};
+
+void PrintTo(const CManyRoutesCase& c, std::ostream* os) { *os << c.name; }
+
+class ManyRoutesCliTest : public testing::TestWithParam<CManyRoutesCase> {};
+
+TEST_P(ManyRoutesCliTest, PrintsEveryRouteAndSaysWhatTheReportLeftOut) {
+  if (std::getenv("MORVANE_SILENT_ADDR") == nullptr) {
+    GTEST_SKIP() << "run it through tests/support/run-isolated: it makes a namespace";
+  }
+  const CManyRoutesCase& c = GetParam();
+  constexpr size_t kAdded = kMaxListRows + 4000;
+  std::string command = std::string(MORVANE_CLI) + " routes";
+  for (const std::string& option : c.options) command += " " + option;
+  const std::string script =
+      "ip link set lo up && awk 'BEGIN { for (i = 0; i < " + std::to_string(kAdded) +
+      "; i++) printf \"route add 10.%d.%d.%d/32 dev lo\\n\", int(i / 65536), "
+      "int(i / 256) % 256, i % 256 }' | ip -batch - && ip -4 route show table main | wc -l && " +
+      command;
+  const CCliRun run = RunProgram("/usr/bin/unshare", {"--net", "/bin/sh", "-c", script},
+                                 {.terminal = c.terminal, .guard = std::chrono::seconds(240)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  // Every IPv4 route of the main table is a row: ours and the few of lo.
+  const size_t routes = std::stoul(lines.front());
+  ASSERT_GE(routes, kAdded);
+  const uint64_t leftOut = routes - kMaxListRows;
+  const std::string note = std::to_string(leftOut) + c.note;
+
+  std::map<std::string, int> printed;  // our routes' destinations: how often each is printed
+  for (const std::string& line : lines) {
+    if (line.starts_with("10.")) ++printed[line.substr(0, line.find('\t'))];
+  }
+  if (c.options == std::vector<std::string>{"--json"}) {
+    EXPECT_TRUE(printed.empty()) << "rows outside the document";
+    EXPECT_NE(run.out.find("\"rowsDropped\":" + std::to_string(leftOut) + ","), std::string::npos);
+    EXPECT_NE(run.out.find(note), std::string::npos) << "the report in the document";
+    return;
+  }
+  EXPECT_EQ(printed.size(), kAdded);
+  size_t once = 0;
+  for (const auto& [destination, times] : printed) {
+    EXPECT_LE(times, c.terminal ? 2 : 1) << destination;
+    if (times == 1) ++once;
+  }
+  // On a terminal the routes printed once are those the report left out.
+  EXPECT_EQ(once, c.terminal ? leftOut : kAdded);
+  EXPECT_EQ(lines.back(), note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ManyRoutesCliTest,
+    testing::Values(
+        CManyRoutesCase{"file", {}, false,
+                        " earlier rows are left out of this report and printed above it: a list "
+                        "keeps the latest 65536 rows."},
+        CManyRoutesCase{"terminal", {}, true,
+                        " earlier rows are left out of this report and printed above it: a list "
+                        "keeps the latest 65536 rows."},
+        CManyRoutesCase{"json", {"--json"}, false,
+                        " earlier rows are left out of this report: a list keeps the latest "
+                        "65536 rows."}),
+    [](const testing::TestParamInfo<CManyRoutesCase>& param) { return param.param.name; });
+
 // --- network statistics ------------------------------------------------------------------
 
 using CCounters = std::map<std::string, uint64_t>;

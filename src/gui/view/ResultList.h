@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -24,8 +25,20 @@ class CResultList : public QTreeWidget {
  public:
   explicit CResultList(const std::vector<CListColumn>& columns, QWidget* parent = nullptr);
 
-  // Adds a row; beyond kMaxListRows the oldest row goes.
-  void AddRow(const std::vector<std::string>& cells);
+  // Adds rows at the end in one insertion; beyond kMaxListRows the oldest rows go. When the
+  // list showed its end before, it shows its end again (one scroll for the lot); a user who
+  // scrolled up to read stays where they are.
+  void AddRows(std::vector<std::vector<std::string>> rows);
+  void AddRow(const std::vector<std::string>& cells) { AddRows({cells}); }
+  // Removes every row and forgets the rows dropped.
+  void ClearRows();
   // Every row's cell texts.
   std::deque<std::vector<std::string>> Rows() const;
+  // Rows added since the last ClearRows that the list no longer keeps.
+  uint64_t RowsDropped() const { return m_rowsDropped; }
+
+ private:
+  void DropFirstRows(int count);
+
+  uint64_t m_rowsDropped = 0;
 };

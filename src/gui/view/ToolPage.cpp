@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 
 #include "BusyIndicator.h"
@@ -54,48 +56,51 @@ void PostUiCall(QObject* receiver, std::function<void()> call) {
 struct CUiCall {
   bool finished = false;
 };
+
+// A run's output is shown at most this often while it keeps coming...
+constexpr int kBatchIntervalMs = 50;
+// ...at most this many pieces at a time, so that the window answers between batches...
+constexpr size_t kBatchLimit = 4096;
+// ...and a worker that is this many rows ahead waits for the window to catch up.
+constexpr size_t kMaxQueuedRows = 65536;
 }  // namespace
 
 CToolPage::CToolPage(unsigned templateId, QWidget* parent)
     : QWidget(parent),
       m_strCaption(QText(LoadString(templateId))),
       m_templateId(templateId),
-      m_uiContext(new CUiCallReceiver(this)) {}
+      m_uiContext(new CUiCallReceiver(this)) {
+  m_batchTimer = new QTimer(this);
+  m_batchTimer->setSingleShot(true);
+  connect(m_batchTimer, &QTimer::timeout, this, [this] { ShowQueuedBatch(); });
+  m_sinceBatch.start();
+}
 
 CToolPage::~CToolPage() { ShutdownRun(); }
 
-// Carries a run's reports into the page's outputs, each on the UI thread.
+// Carries a run's reports into the page's outputs: what it shows through the queue, messages
+// and questions on the UI thread at once, the worker waiting for them.
 class CToolPage::CPageListener final : public IRunListener {
  public:
   explicit CPageListener(CToolPage& page) : m_page(page) {}
 
   void OnRow(const std::vector<std::string>& cells) override {
-    if (CResultList* list = m_page.m_outputs.list) {
-      m_page.RunOnUi([list, &cells] { list->AddRow(cells); });
-    }
+    if (m_page.m_outputs.list) m_page.QueueOutput({Kind::kRow, cells});
   }
   void OnSecondListRow(const std::vector<std::string>& cells) override {
-    if (CResultList* list = m_page.m_outputs.secondList) {
-      m_page.RunOnUi([list, &cells] { list->AddRow(cells); });
-    }
+    if (m_page.m_outputs.secondList) m_page.QueueOutput({Kind::kSecondListRow, cells});
   }
   void OnClearList() override {
-    if (CResultList* list = m_page.m_outputs.list) m_page.RunOnUi([list] { list->clear(); });
+    if (m_page.m_outputs.list) m_page.QueueOutput({Kind::kClearList, {}});
   }
   void OnText(const std::string& text) override {
-    if (CResultEdit* edit = m_page.m_outputs.text) {
-      m_page.RunOnUi([edit, &text] { edit->AppendResultText(text); });
-    }
+    if (m_page.m_outputs.text) m_page.QueueOutput({Kind::kText, {text}});
   }
   void OnReadout(const std::string& name, const std::string& text, EReadoutColor color) override {
-    if (CReadoutPanel* panel = m_page.m_outputs.readouts) {
-      m_page.RunOnUi([panel, &name, &text, color] { panel->Show(name, text, color); });
-    }
+    if (m_page.m_outputs.readouts) m_page.QueueOutput({Kind::kReadout, {name, text}, color});
   }
   void OnStatus(const std::string& text) override {
-    if (QLabel* status = m_page.m_outputs.status) {
-      m_page.RunOnUi([status, &text] { status->setText(QText(text)); });
-    }
+    if (m_page.m_outputs.status) m_page.QueueOutput({Kind::kStatus, {text}});
   }
   void OnMessage(const std::string& text) override { m_page.ShowPageMessage(text); }
   bool OnQuestion(const std::string& text) override {
@@ -110,8 +115,104 @@ class CToolPage::CPageListener final : public IRunListener {
   }
 
  private:
+  using Kind = CQueuedOutput::EKind;
   CToolPage& m_page;
 };
+
+void CToolPage::QueueOutput(CQueuedOutput output) {
+  const bool row = output.kind == CQueuedOutput::EKind::kRow ||
+                   output.kind == CQueuedOutput::EKind::kSecondListRow;
+  std::unique_lock lock(m_waitLock);
+  if (row) {
+    m_uiCallDone.wait(lock, [this] { return m_queuedRows < kMaxQueuedRows || m_closing.load(); });
+  }
+  if (m_closing) return;
+  // Text that streams in goes to the edit as one piece a batch.
+  if (output.kind == CQueuedOutput::EKind::kText && !m_queued.empty() &&
+      m_queued.back().kind == CQueuedOutput::EKind::kText) {
+    m_queued.back().texts.front() += output.texts.front();
+  } else {
+    m_queued.push_back(std::move(output));
+    if (row) ++m_queuedRows;
+  }
+  if (m_showScheduled) return;
+  m_showScheduled = true;
+  lock.unlock();
+  PostUiCall(m_uiContext, [this] {
+    // The first output after a pause shows at once; more within the interval waits for it.
+    const auto wait = kBatchIntervalMs - m_sinceBatch.elapsed();
+    if (!m_batchTimer->isActive()) m_batchTimer->start(static_cast<int>(std::max<qint64>(0, wait)));
+  });
+}
+
+bool CToolPage::ShowQueuedOutput(size_t limit) {
+  std::deque<CQueuedOutput> batch;
+  bool more = false;
+  {
+    const std::lock_guard guard(m_waitLock);
+    if (m_queued.size() <= limit) {
+      batch.swap(m_queued);
+      m_queuedRows = 0;
+    } else {
+      for (size_t i = 0; i < limit; ++i) {
+        if (m_queued.front().kind == CQueuedOutput::EKind::kRow ||
+            m_queued.front().kind == CQueuedOutput::EKind::kSecondListRow) {
+          --m_queuedRows;
+        }
+        batch.push_back(std::move(m_queued.front()));
+        m_queued.pop_front();
+      }
+    }
+    more = !m_queued.empty();
+    if (!more) m_showScheduled = false;
+  }
+  m_uiCallDone.notify_all();
+  if (!batch.empty()) m_sinceBatch.restart();
+  using Kind = CQueuedOutput::EKind;
+  // Rows for one list that follow each other go in together.
+  std::vector<std::vector<std::string>> rows;
+  CResultList* rowsList = nullptr;
+  auto addRows = [&] {
+    if (rowsList && !rows.empty()) rowsList->AddRows(std::move(rows));
+    rows.clear();
+    rowsList = nullptr;
+  };
+  for (CQueuedOutput& output : batch) {
+    if (output.kind == Kind::kRow || output.kind == Kind::kSecondListRow) {
+      CResultList* list = output.kind == Kind::kRow ? m_outputs.list : m_outputs.secondList;
+      if (list != rowsList) addRows();
+      rowsList = list;
+      rows.push_back(std::move(output.texts));
+      continue;
+    }
+    addRows();
+    switch (output.kind) {
+      case Kind::kClearList:
+        m_outputs.list->ClearRows();
+        break;
+      case Kind::kText:
+        m_outputs.text->AppendResultText(output.texts.front());
+        break;
+      case Kind::kReadout:
+        m_outputs.readouts->Show(output.texts[0], output.texts[1], output.color);
+        break;
+      case Kind::kStatus:
+        m_outputs.status->setText(QText(output.texts.front()));
+        break;
+      case Kind::kRow:
+      case Kind::kSecondListRow:
+        break;
+    }
+  }
+  addRows();
+  return more;
+}
+
+void CToolPage::ShowQueuedBatch() {
+  // A worker ahead of the window gets the next batch as soon as the window has handled what
+  // waits (painting, the user's input).
+  if (ShowQueuedOutput(kBatchLimit)) m_batchTimer->start(0);
+}
 
 void CToolPage::SetRunControls(const CRunButtons& buttons, const QList<QWidget*>& inputs,
                                const CPageOutputs& outputs, const std::function<void()>& onGo,
@@ -189,8 +290,8 @@ void CToolPage::ShowRunFailure(const CResult& result) {
 }
 
 void CToolPage::ClearOutputs() {
-  if (m_outputs.list) m_outputs.list->clear();
-  if (m_outputs.secondList) m_outputs.secondList->clear();
+  if (m_outputs.list) m_outputs.list->ClearRows();
+  if (m_outputs.secondList) m_outputs.secondList->ClearRows();
   if (m_outputs.text) m_outputs.text->ClearResult();
   if (m_outputs.readouts) m_outputs.readouts->Reset();
   if (m_outputs.status) m_outputs.status->clear();
@@ -198,8 +299,14 @@ void CToolPage::ClearOutputs() {
 
 CRunOutput CToolPage::RunOutput() const {
   CRunOutput output;
-  if (m_outputs.list) output.rows = m_outputs.list->Rows();
-  if (m_outputs.secondList) output.secondListRows = m_outputs.secondList->Rows();
+  if (m_outputs.list) {
+    output.rows = m_outputs.list->Rows();
+    output.rowsDropped = m_outputs.list->RowsDropped();
+  }
+  if (m_outputs.secondList) {
+    output.secondListRows = m_outputs.secondList->Rows();
+    output.secondListRowsDropped = m_outputs.secondList->RowsDropped();
+  }
   if (m_outputs.text) output.text = m_outputs.text->ResultText();
   if (m_outputs.readouts) output.readouts = m_outputs.readouts->Shown();
   if (m_outputs.status) output.status = m_outputs.status->text().toStdString();
@@ -208,6 +315,8 @@ CRunOutput CToolPage::RunOutput() const {
 
 void CToolPage::EndRun() {
   if (m_worker.joinable()) m_worker.join();
+  ShowQueuedOutput(SIZE_MAX);
+  m_batchTimer->stop();
   m_running = false;
   m_stop.Reset();
   SetBusy(false);
@@ -225,6 +334,7 @@ bool CToolPage::RunOnUi(const std::function<void()>& update) {
     if (m_closing) return false;
   }
   PostUiCall(m_uiContext, [this, call, update] {
+    ShowQueuedOutput(SIZE_MAX);
     update();
     const std::lock_guard guard(m_waitLock);
     call->finished = true;
@@ -244,8 +354,16 @@ void CToolPage::ShutdownRun() {
   m_stop.Stop();
   if (m_worker.joinable()) m_worker.join();
   m_uiSession = false;  // the page closes its own session's socket when it goes
-  // UI calls the worker posted but never saw run must not run after it is gone.
+  // UI calls the worker posted but never saw run must not run after it is gone, nor its
+  // output that the window has not shown.
   QCoreApplication::removePostedEvents(m_uiContext, kUiCallEvent);
+  {
+    const std::lock_guard guard(m_waitLock);
+    m_queued.clear();
+    m_queuedRows = 0;
+    m_showScheduled = false;
+  }
+  m_batchTimer->stop();
   m_running = false;
 }
 

@@ -2,13 +2,19 @@
 // The base of every tool page and the one mechanism that runs a page's worker: it makes the
 // page busy, runs the work on a thread of its own, lets the work reach widgets only through
 // the UI thread, and makes the page idle again on every way out.
+// What a run shows (rows, text, read-outs, status) is queued by the worker and shown by the UI
+// thread in batches, in the order reported: a run of many rows costs one insertion and one
+// scroll a batch rather than a round trip and a scroll a row. Messages, questions and the
+// run's end wait for the queue to be shown first.
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +29,7 @@ class CReadoutPanel;
 class CResultEdit;
 class CResultList;
 class QLabel;
+class QTimer;
 
 // Where a page shows what its runs report; any of them may be null.
 struct CPageOutputs {
@@ -53,8 +60,9 @@ class CToolPage : public QWidget {
   // the view before the pages are destroyed; pages call it from their own destructor too.
   void ShutdownRun();
 
-  // Worker thread: runs `update` on the UI thread and waits for it. Returns false without
-  // running it when the page is shutting down. Captures must not outlive the call.
+  // Worker thread: runs `update` on the UI thread, after the output queued before it, and
+  // waits for it. Returns false without running it when the page is shutting down. Captures
+  // must not outlive the call.
   bool RunOnUi(const std::function<void()>& update);
 
   // What the page shows now, as a run's output: the report is made from it.
@@ -105,6 +113,27 @@ class CToolPage : public QWidget {
 
   class CPageListener;
 
+  // One piece of a run's output waiting for the UI thread.
+  struct CQueuedOutput {
+    enum class EKind { kRow, kSecondListRow, kClearList, kText, kReadout, kStatus };
+    EKind kind;
+    std::vector<std::string> texts;  // the row's cells; the text; read-out name and text
+    EReadoutColor color = EReadoutColor::kDefault;
+  };
+  // Worker thread: queues `output` and has the UI thread show it within a batch interval.
+  void QueueOutput(CQueuedOutput output);
+  // UI thread: shows up to `limit` queued pieces (rows of a list in one insertion each run
+  // of them); returns whether more wait.
+  bool ShowQueuedOutput(size_t limit);
+  // UI thread: the timer's batch, then another soon when the worker is ahead.
+  void ShowQueuedBatch();
+
+  std::deque<CQueuedOutput> m_queued;  // guarded by m_waitLock
+  size_t m_queuedRows = 0;             // rows in m_queued; guarded by m_waitLock
+  bool m_showScheduled = false;        // a batch is due; guarded by m_waitLock
+  QTimer* m_batchTimer = nullptr;
+  QElapsedTimer m_sinceBatch;
+
   const unsigned m_templateId;
   CRunButtons m_buttons{};
   CPageOutputs m_outputs;
@@ -114,6 +143,6 @@ class CToolPage : public QWidget {
   bool m_running = false;
   bool m_uiSession = false;  // the run is a BeginUiSession, not a worker
   std::atomic<bool> m_closing{false};
-  std::mutex m_waitLock;  // guards m_closing changes and UI call completion
-  std::condition_variable m_uiCallDone;
+  std::mutex m_waitLock;  // guards m_closing changes, UI call completion and the queue
+  std::condition_variable m_uiCallDone;  // also: the queue has room again
 };

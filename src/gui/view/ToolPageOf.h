@@ -24,7 +24,9 @@ class CToolPageOf : public CToolPage {
   using Settings = typename TTool::Settings;
 
   bool GetResults(std::string& results) override {
-    results = TTool::Report(ReportInput(), ReportSettings(), RunOutput());
+    const CRunOutput output = RunOutput();
+    results = TTool::Report(ReportInput(), ReportSettings(), output);
+    AppendLeftOutRows(results, output, false);
     return true;
   }
   bool SaveSettings() override {
