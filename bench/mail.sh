@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # morvane-cli email and blocklist side by side with swaks and dig, inside run-isolated --peers
-# --dns (nothing leaves the machine): OpenSMTPD on 127.0.0.5 for real.mail.test, nsd on
-# 127.0.0.4 with the mail domains and the test copies of the four blocklist zones.
+# --dns (nothing leaves the machine): OpenSMTPD on 127.0.0.5 and on 198.18.25.5, real.mail.test's
+# exchanger, for real.mail.test; nsd on 127.0.0.4 with the mail domains and the test copies of
+# the four blocklist zones.
 #   bench/mail.sh [BUILD_DIR] [COUNT]
 # - SMTP dialogue: morvane-cli email --verbose alice@real.mail.test (MX lookup through nsd,
 #   then HELO, MAIL FROM, RCPT TO, QUIT) and swaks --quit-after RCPT to the same server

@@ -284,6 +284,11 @@ int RunToolCommand(const CToolDescriptor& tool, const std::vector<std::string>& 
       return UsageError(tool, problem);
     }
   }
+  if (tool.inputProblem) {
+    if (const std::string problem = tool.inputProblem(inputs); !problem.empty()) {
+      return UsageError(tool, problem);
+    }
+  }
 
   const bool json = args.Has(kJsonOption.name);
   const bool crlf = args.Has(kCrLfOption.name);

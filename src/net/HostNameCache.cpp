@@ -54,13 +54,9 @@ std::optional<std::string> HostAt(const std::vector<std::string>& hosts, int ind
   return hosts[static_cast<size_t>(index)];
 }
 
-size_t DotsIn(const std::string& name) {
-  return static_cast<size_t>(std::count(name.begin(), name.end(), '.'));
-}
-
 }  // namespace
 
-CMailServerCursor::CMailServerCursor(int hosts) : hostCount(hosts) { Reset(); }
+CMailServerCursor::CMailServerCursor(int hosts) : hostLimit(hosts), hostCount(hosts) { Reset(); }
 
 void CMailServerCursor::Reset() {
   hostIndex = 0;
@@ -150,10 +146,10 @@ std::optional<std::string> CHostNameCache::LookupMailHost(const std::string& dom
     CDnsResolver resolver(m_stop, m_options.resolvConf, m_options.hosts, m_options.budget);
     ConfigureResolver(resolver);  // its answer is about host names; exchangers come from DNS
     if (resolver.QueryAny(domain, kTypeMx) != 0 && resolver.Message().Count(kAnswerSection) != 0) {
-      // Answers without an MX record among them (aliases alone) leave the domain with no mail
-      // host: the domain itself stands in only when nothing was answered.
-      answered = true;
+      // An alias alone is no exchanger: the name behind it is taken as the domain itself
+      // (RFC 5321 5.1), and the host lookup below follows the alias to its address.
       record.hosts = ReadExchangers(resolver.Message());
+      answered = !record.hosts.empty();
     }
   }
   if (!answered) {
@@ -171,50 +167,30 @@ std::optional<std::string> CHostNameCache::LookupMailHost(const std::string& dom
 
 std::optional<sockaddr_in> CHostNameCache::NextMailServer(const std::string& domain,
                                                           CMailServerCursor& cursor) {
-  std::string name = domain;
-  std::optional<std::string> first;  // the first mail host this call found
-  if (cursor.IsValid()) {
-    for (;;) {
-      if (IsCancelled()) break;
-      std::optional<std::string> host = LookupMailHost(name, cursor.hostIndex, cursor.hostCount);
-      if (host) {
-        if (!first) first = host;
-        if (IsCancelled()) break;
-      } else {
-        if (!first) break;
-        int count = 0;
-        host = LookupMailHost(*first, 0, count);
-        if (!host) break;
-      }
-      if (IsCancelled()) break;
-      ReportProgress(FormatString(ids::kMxLookupProgress, {domain, *host}));
+  while (cursor.IsValid() && !IsCancelled()) {
+    const std::optional<std::string> host =
+        LookupMailHost(domain, cursor.hostIndex, cursor.hostCount);
+    if (!host || IsCancelled()) break;
+    ReportProgress(FormatString(ids::kMxLookupProgress, {domain, *host}));
 
-      if (const std::optional<CHostRecord> record = LookupHost(*host)) {
-        const std::vector<in_addr>& addresses = record->addresses;
-        // The record may have been looked up again since the last call, with fewer addresses.
-        cursor.addressIndex = std::min(cursor.addressIndex, addresses.size() - 1);
-        cursor.address.sin_family = AF_INET;
-        cursor.address.sin_port = htons(kSmtpPort);
-        cursor.address.sin_addr = addresses[cursor.addressIndex++];
-        if (cursor.addressIndex >= addresses.size()) {
-          cursor.addressIndex = 0;
-          ++cursor.hostIndex;  // the next call goes on with the next mail host
-        }
-        cursor.hostName = *host;
-        return cursor.address;
+    if (const std::optional<CHostRecord> record = LookupHost(*host)) {
+      const std::vector<in_addr>& addresses = record->addresses;
+      // The record may have been looked up again since the last call, with fewer addresses.
+      cursor.addressIndex = std::min(cursor.addressIndex, addresses.size() - 1);
+      cursor.address.sin_family = AF_INET;
+      cursor.address.sin_port = htons(kSmtpPort);
+      cursor.address.sin_addr = addresses[cursor.addressIndex++];
+      if (cursor.addressIndex >= addresses.size()) {
+        cursor.addressIndex = 0;
+        ++cursor.hostIndex;  // the next call goes on with the next mail host
       }
-
-      // The host does not resolve: the next mail host, else the parent domain's first.
-      cursor.addressIndex = 0;
-      if (cursor.hostIndex + 1 < cursor.hostCount) {
-        ++cursor.hostIndex;
-        continue;
-      }
-      // Up to a name of two labels: above that lie registries, not mail domains.
-      if (DotsIn(name) < 2) break;
-      name.erase(0, name.find('.') + 1);
-      cursor.hostIndex = 0;
+      cursor.hostName = *host;
+      return cursor.address;
     }
+    // The host does not resolve: the next one. A parent domain's hosts are not the domain's:
+    // mail for it never goes there.
+    cursor.addressIndex = 0;
+    ++cursor.hostIndex;
   }
   cursor.hostIndex = CMailServerCursor::kOver;
   cursor.hostName.clear();

@@ -39,13 +39,16 @@ struct CMailHostRecord {
 struct CMailServerCursor {
   static constexpr int kOver = -1;  // hostIndex once the walk is over
 
-  // `hosts` bounds the first call only: every mail host lookup replaces the count.
+  // At most `hosts` mail hosts are walked, whatever a domain lists.
   explicit CMailServerCursor(int hosts);
   // Back to the first address of the first host.
   void Reset();
-  bool IsValid() const { return hostIndex != kOver && hostIndex < hostCount; }
+  bool IsValid() const {
+    return hostIndex != kOver && hostIndex < hostCount && hostIndex < hostLimit;
+  }
 
-  int hostCount;
+  int hostLimit;
+  int hostCount;  // replaced by every mail host lookup
   int hostIndex = 0;
   size_t addressIndex = 0;  // the next address of that host
   sockaddr_in address{};    // IPv4, port 25; the address returned last
@@ -89,14 +92,15 @@ class CHostNameCache {
   std::optional<CHostRecord> LookupHost(const std::string& name);
 
   // Mail host number `index` (0-based, ascending preference) of `domain`; `count` receives
-  // the number of mail hosts. Without an MX answer the domain itself is its one mail host,
-  // if it resolves as a host. nullopt when there is no such host.
+  // the number of mail hosts. Without an MX record among the answers (none, or an alias
+  // alone) the domain itself is its one mail host, if it resolves as a host. nullopt when
+  // there is no such host.
   std::optional<std::string> LookupMailHost(const std::string& domain, int index, int& count);
 
   // The next mail server address of `domain` to try, port 25, with the cursor's hostName
-  // set: each mail host's addresses in turn, then the next host; when no host of a name
-  // resolves, the same for its parent domain while the name keeps two dots. nullopt, and
-  // the cursor over, when the walk ends or IsCancelled says so.
+  // set: each mail host's addresses in turn, then the next host, up to the cursor's limit.
+  // A domain's mail goes to its own hosts only, never to a parent domain's. nullopt, and the
+  // cursor over, when the walk ends or IsCancelled says so.
   std::optional<sockaddr_in> NextMailServer(const std::string& domain, CMailServerCursor& cursor);
 
  protected:

@@ -166,6 +166,9 @@ struct CToolDescriptor {
   // The command line only: why inputs given as options do not go with the settings (empty
   // when they do). `given[i]` tells whether input i was typed rather than defaulted.
   std::function<std::string(const std::vector<bool>& given, const CSettingValues&)> usageProblem;
+  // The command line only: why the inputs as typed cannot be used at all (empty when they
+  // can); a usage error before anything runs. The page learns the same from the check.
+  std::function<std::string(const CInputValues&)> inputProblem;
   // The command line only: a line printed after the report (a verdict), kept out of the
   // report itself; empty when the tool has none or the run gave none.
   std::function<std::string(const CRunOutput&)> commandLineSummary;
@@ -227,6 +230,8 @@ struct CInputField {
 //   static std::string Report(const Input&, const Settings&, const CRunOutput&);
 // and where the command line must refuse an option the settings leave unused:
 //   static std::string UsageProblem(const std::vector<bool>& given, const Settings&);
+// and where some inputs can never be used (the check refuses them too, with the same text):
+//   static std::string InputProblem(const Input&);
 // and where the command line prints a line of its own after the report:
 //   static std::string CommandLineSummary(const CRunOutput&);
 // and where the page has a second result list:
@@ -269,7 +274,7 @@ class CToolTypes {
 
   static CToolDescriptor Describe() {
     CToolDescriptor descriptor{
-        TTool::kIdentity, {}, {}, TTool::Columns(), {}, TTool::Readouts(), {}, {}, {}, {}, {}};
+        TTool::kIdentity, {}, {}, TTool::Columns(), {}, TTool::Readouts(), {}, {}, {}, {}, {}, {}};
     if constexpr (requires { TTool::SecondListColumns(); }) {
       descriptor.secondListColumns = TTool::SecondListColumns();
     }
@@ -301,6 +306,11 @@ class CToolTypes {
                   }) {
       descriptor.usageProblem = [](const std::vector<bool>& given, const CSettingValues& values) {
         return TTool::UsageProblem(given, SettingsFrom(values));
+      };
+    }
+    if constexpr (requires(const Input& input) { TTool::InputProblem(input); }) {
+      descriptor.inputProblem = [](const CInputValues& texts) {
+        return TTool::InputProblem(InputFrom(texts));
       };
     }
     if constexpr (requires(const CRunOutput& output) { TTool::CommandLineSummary(output); }) {

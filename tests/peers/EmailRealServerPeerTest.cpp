@@ -1,5 +1,6 @@
 // morvane-cli email against OpenSMTPD inside run-isolated --peers --dns: nsd names
-// real.mail.test's one exchanger, smtp.mail.test (127.0.0.5), where OpenSMTPD accepts
+// real.mail.test's one exchanger, smtp.mail.test (198.18.25.5: OpenSMTPD listens there beside
+// MORVANE_SMTP_ADDR, as loopback exchangers are not asked), where OpenSMTPD accepts
 // alice@real.mail.test, answers 550 to any other recipient at RCPT and 500 to VRFY.
 
 #include <gtest/gtest.h>
@@ -87,8 +88,8 @@ TEST_F(EmailRealServerPeerTest, DialogueWithOpenSmtpd) {
   const std::string alice = "alice@real.mail.test";
   const std::string bob = "bob@real.mail.test";
   const std::vector<std::string> greeting = {"220", "HELO Morvane", "250"};
-  const std::string deliverable = "verdict: deliverable (smtp.mail.test [127.0.0.5]: 250 ";
-  const std::string rejected = "verdict: rejected (smtp.mail.test [127.0.0.5]: 550 ";
+  const std::string deliverable = "verdict: deliverable (smtp.mail.test [198.18.25.5]: 250 ";
+  const std::string rejected = "verdict: rejected (smtp.mail.test [198.18.25.5]: 550 ";
   auto with = [&](std::vector<std::string> steps) {
     std::vector<std::string> all = greeting;
     all.insert(all.end(), steps.begin(), steps.end());
@@ -132,7 +133,7 @@ TEST_F(EmailRealServerPeerTest, DialogueWithOpenSmtpd) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Dialogue(run.out), c.dialogue) << run.out;
     // One exchanger, reached through nsd's MX and A records.
-    EXPECT_EQ(Count(run.out, "smtp.mail.test 메일 서버에 127.0.0.5 IP로 연결하는 중"), 1u)
+    EXPECT_EQ(Count(run.out, "smtp.mail.test 메일 서버에 198.18.25.5 IP로 연결하는 중"), 1u)
         << run.out;
     EXPECT_EQ(Count(run.out, PassText(c.address)), c.passes ? 1u : 0u) << run.out;
     // The note of a positive VRFY: OpenSMTPD never gives one.

@@ -121,6 +121,54 @@ TEST(EmailVerifyTest, CheckFillsTheInputsAndRefusesNothingTyped) {
   EXPECT_EQ(nothing.Text(), "");  // the page does nothing, says nothing
 }
 
+TEST(EmailVerifyTest, ControlCharactersAreRefusedWithAMessage) {
+  // Each would reach the mail server inside a command, or name no host.
+  const struct {
+    CEmailVerifyTool::Input input;
+    const char* field;
+  } cases[] = {
+      {{"alice@mail.test\r\nRCPT TO:<eve@mail.test>", "", "127.0.0.4", ""}, "도메인"},
+      {{"alice@mail.test\n", "", "127.0.0.4", ""}, "도메인"},
+      {{"mail.test", "alice\rVRFY root", "127.0.0.4", ""}, "사용자 ID"},
+      {{"mail.test", "al\tice", "127.0.0.4", ""}, "사용자 ID"},
+      {{"alice@mail.test", "", "127.0.0.4\r\n", ""}, "DNS 서버"},
+      {{std::string("alice@mail.test") + '\0', "", "", ""}, "도메인"},
+      {{"alice@mail.test\x7f", "", "", ""}, "도메인"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        testing::PrintToString(c.input.address + "|" + c.input.user + "|" + c.input.server));
+    const std::string problem = CEmailVerifyTool::InputProblem(c.input);
+    EXPECT_EQ(problem, std::string("The ") + c.field +
+                           " field holds a control character (such as CR or LF): nothing is sent.");
+    CEmailVerifyTool::Input checked = c.input;
+    const CResult result = CEmailVerifyTool::Check(checked, {});
+    EXPECT_TRUE(result.IsFailed());
+    EXPECT_EQ(result.Text(), problem);
+  }
+  // Letters beyond ASCII are no control characters.
+  CEmailVerifyTool::Input korean{"사용자@메일.test", "", "127.0.0.4", ""};
+  EXPECT_EQ(CEmailVerifyTool::InputProblem(korean), "");
+}
+
+TEST(EmailVerifyTest, LoopbackAndUnspecifiedExchangersAreNotRoutable) {
+  const struct {
+    const char* address;
+    bool routable;
+  } cases[] = {
+      {"0.0.0.0", false},         {"0.1.2.3", false},   {"127.0.0.1", false},
+      {"127.255.255.254", false}, {"224.0.0.1", false}, {"255.255.255.255", false},
+      {"240.0.0.1", false},       {"1.0.0.1", true},    {"10.0.0.25", true},
+      {"126.255.255.255", true},  {"128.0.0.1", true},  {"198.18.25.21", true},
+      {"223.255.255.255", true},
+  };
+  for (const auto& c : cases) {
+    in_addr address{};
+    ASSERT_EQ(inet_pton(AF_INET, c.address, &address), 1) << c.address;
+    EXPECT_EQ(IsRoutableMailAddress(address), c.routable) << c.address;
+  }
+}
+
 TEST(EmailVerifyTest, ReplyTestIsTheFirstDigit) {
   for (const char* positive : {"1", "211 help", "250 ok", "354 go on", "3"}) {
     EXPECT_TRUE(IsPositiveReply(positive)) << positive;
@@ -202,7 +250,7 @@ TEST(EmailVerifyTest, DialogueFollowsTheReplies) {
         Step::Send("221 bye\r\n")},
        false,
        helo + quit,
-       EMailVerdict::kRejected,
+       EMailVerdict::kRefusedEarly,
        "554 go away",
        false,
        false},
@@ -232,7 +280,24 @@ TEST(EmailVerifyTest, DialogueFollowsTheReplies) {
       {"MAIL FROM refused",
        Greeted("220 hi\r\n", {Step::Expect(mail), Step::Send("553 5.7.1 sender refused\r\n"),
                               Step::Expect(quit), Step::Send("221 bye\r\n")}),
-       false, helo + mail + quit, EMailVerdict::kRejected, "553 5.7.1 sender refused", false,
+       false, helo + mail + quit, EMailVerdict::kRefusedEarly, "553 5.7.1 sender refused", false,
+       false},
+      {"HELO refused for good",
+       {Step::Send("220 hi\r\n"), Step::Expect(helo), Step::Send("501 5.5.4 bad HELO\r\n"),
+        Step::Expect(quit), Step::Send("221 bye\r\n")},
+       false,
+       helo + quit,
+       EMailVerdict::kRefusedEarly,
+       "501 5.5.4 bad HELO",
+       false,
+       false},
+      {"greeting refused for good",
+       {Step::Send("554 5.7.1 no service here\r\n"), Step::Expect(quit), Step::Send("221 bye\r\n")},
+       false,
+       quit,
+       EMailVerdict::kRefusedEarly,
+       "554 5.7.1 no service here",
+       false,
        false},
       {"a negative line within a multi-line reply",
        Greeted("220 hi\r\n",
@@ -388,6 +453,8 @@ TEST(EmailVerifyTest, VerdictAsASendingServerWouldReachIt) {
   const CSmtpAttempt greylisted = at(EMailVerdict::kTemporarilyRefused, "450 later");
   const CSmtpAttempt unreachable = at(EMailVerdict::kUnreachable, "Connection refused");
   const CSmtpAttempt stopped = at(EMailVerdict::kStopped, "");
+  const CSmtpAttempt refusedEarly = at(EMailVerdict::kRefusedEarly, "554 go away");
+  const CSmtpAttempt misconfigured = at(EMailVerdict::kMisconfigured, "loopback");
   const struct {
     const char* name;
     std::vector<CSmtpAttempt> attempts;
@@ -441,6 +508,36 @@ TEST(EmailVerifyTest, VerdictAsASendingServerWouldReachIt) {
        true,
        EMailVerdict::kDeliverable,
        "s0: 250 ok"},
+      {"a refusal before RCPT TO passes on",
+       {refusedEarly, rejected},
+       false,
+       false,
+       EMailVerdict::kRejected,
+       "s1: 550 no"},
+      {"greylisting beats a refusal before RCPT TO",
+       {refusedEarly, greylisted},
+       false,
+       false,
+       EMailVerdict::kTemporarilyRefused,
+       "s1: 450 later"},
+      {"a refusal before RCPT TO beats unreachable",
+       {unreachable, refusedEarly},
+       false,
+       false,
+       EMailVerdict::kRefusedEarly,
+       "s1: 554 go away"},
+      {"unreachable beats misconfigured",
+       {misconfigured, unreachable},
+       false,
+       false,
+       EMailVerdict::kUnreachable,
+       "s1: Connection refused"},
+      {"misconfigured alone",
+       {misconfigured},
+       false,
+       false,
+       EMailVerdict::kMisconfigured,
+       "s0: loopback"},
       {"nothing but greylisting before a stop",
        {greylisted, stopped},
        false,
@@ -466,6 +563,13 @@ TEST(EmailVerifyTest, ReportHoldsTheServerAndTheTextButNoVerdict) {
   const CEmailVerifyTool::Input input{"alice@mail.test", "alice", "127.0.0.4", "mail.test"};
   EXPECT_EQ(CEmailVerifyTool::Report(input, {}, output),
             "전자우편 검사\r\nDNS 서버: 127.0.0.4\r\n\r\n"
+            "전자우편 주소를 검증하고 있습니다: alice@mail.test\r\n\r\n");
+  // Nothing typed: the run names the server it asked.
+  CRunOutput asked = output;
+  asked.readouts.push_back({kDnsServerReadout, "192.0.2.53", {}});
+  const CEmailVerifyTool::Input untyped{"alice@mail.test", "alice", "", "mail.test"};
+  EXPECT_EQ(CEmailVerifyTool::Report(untyped, {}, asked),
+            "전자우편 검사\r\nDNS 서버: 192.0.2.53\r\n\r\n"
             "전자우편 주소를 검증하고 있습니다: alice@mail.test\r\n\r\n");
   EXPECT_EQ(CEmailVerifyTool::CommandLineSummary(output),
             "verdict: rejected (a.mail.test [127.0.0.21]: 550 no)");

@@ -285,7 +285,7 @@ std::vector<CZoneRecord> Zone() {
       Mx("skip.test", 10, "dead.skip.test"),
       Mx("skip.test", 20, "live.skip.test"),
       A("live.skip.test", "192.0.2.50"),
-      // No exchanger resolves on the way up; the top-level name's would.
+      // No exchanger resolves; those of the parent names would, but are not the domain's.
       Mx("a.b.c.d", 10, "mx.a.b.c.d"),
       Mx("a.b.c.d", 20, "mx2.a.b.c.d"),
       Mx("b.c.d", 10, "mx.b.c.d"),
@@ -404,19 +404,23 @@ TEST_F(HostNameCacheTest, WalksMailServersInOrder) {
        {"plain.test 192.0.2.30"},
        {"plain.test"},
        {"MX plain.test", "A plain.test"}},
-      {"aliases alone: no mail host", "alias.test", {}, {}, {"MX alias.test"}},
+      // The alias's target has no MX: its address takes the mail (RFC 5321 5.1).
+      {"aliases alone: the domain's own address",
+       "alias.test",
+       {"alias.test 192.0.2.40"},
+       {"alias.test"},
+       {"MX alias.test", "A alias.test"}},
       {"no MX and no address", "none.test", {}, {}, {"MX none.test", "A none.test"}},
       {"an unresolvable host is passed over",
        "skip.test",
        {"live.skip.test 192.0.2.50"},
        {"dead.skip.test", "live.skip.test"},
        {"MX skip.test", "A dead.skip.test", "A live.skip.test"}},
-      {"up to the parent domains while two dots remain, each from its first host",
+      {"never up to a parent domain's exchangers",
        "a.b.c.d",
        {},
-       {"mx.a.b.c.d", "mx2.a.b.c.d", "mx.b.c.d", "mx.c.d"},
-       {"MX a.b.c.d", "A mx.a.b.c.d", "A mx2.a.b.c.d", "MX b.c.d", "A mx.b.c.d", "MX c.d",
-        "A mx.c.d"}},
+       {"mx.a.b.c.d", "mx2.a.b.c.d"},
+       {"MX a.b.c.d", "A mx.a.b.c.d", "A mx2.a.b.c.d"}},
       {"an exchanger given as an address is not looked up",
        "addr.test",
        {"192.0.2.60 192.0.2.60"},
@@ -442,6 +446,28 @@ TEST_F(HostNameCacheTest, WalksMailServersInOrder) {
     EXPECT_EQ(cache.progress, progress);
     EXPECT_EQ(m_peer.Queries(), c.queries);
     EXPECT_TRUE(m_platform.calls.empty());
+  }
+}
+
+TEST_F(HostNameCacheTest, WalkStopsAtTheCursorsLimitOfHosts) {
+  if (!PeerUp()) GTEST_SKIP() << kNoPeer;
+  // The limit counts exchangers, each with all its addresses, whatever the domain lists.
+  const struct {
+    std::string domain;
+    int limit;
+    Texts servers;
+  } cases[] = {
+      {"pair.test", 1, {"one.pair.test 192.0.2.81"}},
+      {"two.test", 1, {"mx1.two.test 192.0.2.11", "mx1.two.test 192.0.2.12"}},
+      {"skip.test", 1, {}},  // its first exchanger does not resolve
+      {"pair.test", 2, {"one.pair.test 192.0.2.81", "two.pair.test 192.0.2.82"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domain + " " + std::to_string(c.limit));
+    CTestCache cache(m_stop, Options(), true);
+    CMailServerCursor cursor(c.limit);
+    EXPECT_EQ(Walk(cache, c.domain, cursor), c.servers);
+    EXPECT_EQ(cursor.hostIndex, CMailServerCursor::kOver);
   }
 }
 

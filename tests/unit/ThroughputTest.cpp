@@ -169,6 +169,34 @@ TEST(ThroughputTest, EmbeddedObjectUrlsResolveAgainstThePage) {
   }
 }
 
+// A password written into the URL is shown nowhere: not in the report's URL line.
+TEST(ThroughputTest, UrlsAreShownWithoutTheirPassword) {
+  struct CCase {
+    const char* url;
+    const char* shown;
+  };
+  const CCase cases[] = {
+      {"https://alice:pw@host/", "https://alice@host/"},
+      {"http://a:b@host:8080/x?y=1#z", "http://a@host:8080/x?y=1#z"},
+      {"ftp://u:p:q@host/f", "ftp://u@host/f"},
+      {"http://u:p@w@host/", "http://u@host/"},  // the user part ends at the last "@"
+      {"http://:pw@host/", "http://@host/"},
+      {"http://us%3Aer:p%40w@host/", "http://us%3Aer@host/"},
+      {"http://alice@host/", "http://alice@host/"},
+      {"http://host/a:b@c", "http://host/a:b@c"},  // in the path
+      {"http://host?a:b@c", "http://host?a:b@c"},  // in the query
+      {"http://host/", "http://host/"},
+      {"host:80/", "host:80/"},
+  };
+  for (const CCase& c : cases) {
+    EXPECT_EQ(UrlWithoutPassword(c.url), c.shown) << c.url;
+    EXPECT_EQ(CThroughputTool::Report({c.url, "", ""}, {}, CRunOutput{})
+                  .rfind("속도 검사\r\nURL: " + std::string(c.shown) + "\r\n", 0),
+              0u)
+        << c.url;
+  }
+}
+
 // ---- Report ----
 
 TEST(ThroughputTest, ReportByteForByte) {
@@ -598,6 +626,26 @@ TEST(ThroughputTest, RedirectsAreFollowedAndTimedWithTheItem) {
   const std::string report = CThroughputTool::Report({server.Url("/site"), "", ""}, {}, output);
   EXPECT_TRUE(report.ends_with("\t6 bytes\t\r\nFinal URL: " + server.Url("/site/") + "\r\n"))
       << report;
+}
+
+// The password of the URL is used, and the final URL is shown without it.
+TEST(ThroughputTest, PasswordOfTheUrlIsUsedButNotShown) {
+  CHttpFixture server(Answers{{"/old", {Redirect("301 Moved Permanently", "/new")}},
+                              {"/new", {CHttpFixture::Ok("page")}}});
+  const std::string prefix = "http://alice:pw@127.0.0.1:" + std::to_string(server.Port());
+  CStopSignal stop;
+  CThroughputListener listener;
+  ASSERT_TRUE(RunThroughput(prefix + "/old", stop, listener).IsOk());
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const std::string& request : requests) {
+    EXPECT_NE(request.find("\r\nAuthorization: Basic YWxpY2U6cHc=\r\n"), std::string::npos)
+        << request;
+  }
+  const std::string finalUrl = listener.Output().Readout(kThroughputFinalUrl, "");
+  EXPECT_TRUE(finalUrl.ends_with("127.0.0.1:" + std::to_string(server.Port()) + "/new"))
+      << finalUrl;
+  EXPECT_EQ(finalUrl.find("pw"), std::string::npos) << finalUrl;
 }
 
 TEST(ThroughputTest, RedirectsStopAtTwentyAndAtOtherSchemes) {

@@ -404,12 +404,13 @@ TEST(TimeClientTest, SilentServerIsWaitedForUntilStop) {
   CStopSignal stop;
   const CSystemClock clock;
   CTimeSocket socket(stop, ETimeProtocol::kSntp, clock, server.Port());
+  // Read before the stopper starts its 300 ms, so that no wait can look shorter.
+  const auto started = std::chrono::steady_clock::now();
   std::thread stopper([&] {
     std::this_thread::sleep_for(300ms);
     stop.Stop();
   });
   CServerTime time;
-  const auto started = std::chrono::steady_clock::now();
   const EStatus status = socket.GetTime(kLoopback, time);
   const auto waited = std::chrono::steady_clock::now() - started;
   stopper.join();

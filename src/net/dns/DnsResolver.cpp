@@ -345,6 +345,12 @@ int CDnsResolver::SetServer(const std::string& server) {
   return 1;
 }
 
+int CDnsResolver::UseServerAlone(const std::string& server) {
+  if (SetServer(server) != 1) return 0;
+  m_servers.clear();
+  return 1;
+}
+
 int CDnsResolver::Query(const std::string& server, const std::string& name, uint16_t type) {
   m_message = CDnsMessage();
   const std::optional<CServerAddress> target = ServerAddress(server, *m_stop);

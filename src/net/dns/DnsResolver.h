@@ -61,6 +61,9 @@ class CDnsResolver {
   // when the name does not resolve, the IPv6 text is no usable address, or the stop came
   // first.
   int SetServer(const std::string& server);
+  // SetServer, and on success `server` becomes the only server asked: the configured ones are
+  // forgotten, so QueryAny and GetHostByName ask it alone.
+  int UseServerAlone(const std::string& server);
   const std::string& CurrentServer() const { return m_currentServer; }
   const std::vector<std::string>& Servers() const { return m_servers; }
 

@@ -1,7 +1,9 @@
 #include "EmailVerify.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -151,9 +153,12 @@ class CSmtpSession {
   int m_lastError = 0;
 };
 
-// The verdict a negative reply stands for.
-EMailVerdict NegativeVerdict(const std::string& line) {
-  if (!line.empty() && line[0] == '5') return EMailVerdict::kRejected;
+// The verdict a negative reply stands for. A permanent refusal says something of the address
+// only as the answer to RCPT TO; before it, the server refused us, not the recipient.
+EMailVerdict NegativeVerdict(const std::string& line, bool toRecipient) {
+  if (!line.empty() && line[0] == '5') {
+    return toRecipient ? EMailVerdict::kRejected : EMailVerdict::kRefusedEarly;
+  }
   if (!line.empty() && line[0] == '4') return EMailVerdict::kTemporarilyRefused;
   return EMailVerdict::kUnreachable;
 }
@@ -164,6 +169,12 @@ std::string ReplyDetail(const CReply& reply) {
 }
 
 }  // namespace
+
+bool IsRoutableMailAddress(in_addr address) {
+  const uint32_t host = ntohl(address.s_addr);
+  const uint32_t first = host >> 24;
+  return first != 0 && first != 127 && first < 224;
+}
 
 bool IsPositiveReply(const std::string& line) {
   return !line.empty() && line[0] >= '1' && line[0] <= '3';
@@ -183,6 +194,10 @@ std::string VerdictWord(EMailVerdict verdict) {
       return UiText("5018.unreachable");
     case EMailVerdict::kNoDnsAnswer:
       return UiText("5018.nodns");
+    case EMailVerdict::kRefusedEarly:
+      return UiText("5018.refusedearly");
+    case EMailVerdict::kMisconfigured:
+      return UiText("5018.misconfigured");
     case EMailVerdict::kStopped:
       break;
   }
@@ -214,10 +229,10 @@ CSmtpAttempt VerifyAtServer(const sockaddr_in& address, const std::string& hostN
 
   CSmtpSession session(socket, verbose, timeouts, stop, listener);
   // Ends the dialogue at a negative reply, which decides the verdict; false at a stop too.
-  const auto passes = [&](const CReply& reply) {
+  const auto passes = [&](const CReply& reply, bool toRecipient = false) {
     if (stopped()) return false;
     if (reply.positive) return true;
-    attempt.verdict = NegativeVerdict(reply.deciding);
+    attempt.verdict = NegativeVerdict(reply.deciding, toRecipient);
     attempt.detail = ReplyDetail(reply);
     return false;
   };
@@ -233,7 +248,7 @@ CSmtpAttempt VerifyAtServer(const sockaddr_in& address, const std::string& hostN
     }
     if (!stopped() && passes(session.Exchange("MAIL FROM:<" + emailAddress + ">\r\n"))) {
       const CReply rcpt = session.Exchange("RCPT TO:<" + emailAddress + ">\r\n");
-      if (passes(rcpt)) {
+      if (passes(rcpt, true)) {
         attempt.verdict = EMailVerdict::kDeliverable;
         attempt.detail = rcpt.deciding;
         Append(listener, FormatString(ids::kRcptPassed, {emailAddress}));
@@ -261,8 +276,8 @@ CVerdict DecideVerdict(const CVerdictInput& input) {
     }
   }
   if (input.stopped) return {EMailVerdict::kStopped, {}};
-  for (const EMailVerdict wanted :
-       {EMailVerdict::kTemporarilyRefused, EMailVerdict::kUnreachable}) {
+  for (const EMailVerdict wanted : {EMailVerdict::kTemporarilyRefused, EMailVerdict::kRefusedEarly,
+                                    EMailVerdict::kUnreachable, EMailVerdict::kMisconfigured}) {
     for (size_t i = 0; i < input.attempts.size(); ++i) {
       if (input.attempts[i].verdict == wanted) return decided(i);
     }
@@ -278,7 +293,8 @@ CMailHostCache::CMailHostCache(CStopSignal& stop, const CHostNameCacheOptions& o
       m_listener(listener) {}
 
 bool CMailHostCache::ConfigureResolver(CDnsResolver& resolver) {
-  if (!m_server.empty()) resolver.SetServer(m_server);
+  // The run's server (a dotted address by now) answers alone, as the report says.
+  if (!m_server.empty()) resolver.UseServerAlone(m_server);
   return true;
 }
 
@@ -319,7 +335,7 @@ std::vector<CInputField<CEmailVerifyTool::Input>> CEmailVerifyTool::Inputs() {
        &Input::address},
       {{"USER", "5018.user", "user", "user part, when ADDRESS names none"}, &Input::user},
       {{"SERVER", "5018.1076", "server",
-        "DNS server for the lookups when /etc/resolv.conf names none (default: its first)", false,
+        "DNS server asked alone for every lookup (default: the first in /etc/resolv.conf)", false,
         FirstNameServer},
        &Input::server},
       {{"DOMAIN", "5018.domain", nullptr, "", true}, &Input::domain},
@@ -346,7 +362,30 @@ std::vector<CSettingField<CEmailVerifyTool::Settings>> CEmailVerifyTool::Setting
 std::vector<std::string> CEmailVerifyTool::Columns() { return {}; }
 std::vector<CReadoutDeclaration> CEmailVerifyTool::Readouts() { return {}; }
 
+std::string CEmailVerifyTool::InputProblem(const Input& input) {
+  const struct {
+    const std::string& text;
+    const char* field;
+  } fields[] = {
+      {input.address, "5018.domain"}, {input.user, "5018.user"}, {input.server, "5018.1076"}};
+  for (const auto& [text, field] : fields) {
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F;
+    });
+    if (control) {
+      std::string label = UiText(field);
+      if (label.ends_with(":")) label.pop_back();
+      return FormatMessageText(UiText("5018.control"), std::vector<std::string>{label});
+    }
+  }
+  return {};
+}
+
 CResult CEmailVerifyTool::Check(Input& input, const Settings& /*settings*/) {
+  if (std::string problem = InputProblem(input); !problem.empty()) {
+    return CResult::FailedWithText(std::move(problem));
+  }
   const CEmailParts parts = SplitEmailAddress(input.address, input.user);
   input.server = TrimBlanks(input.server);
   if (parts.user.empty() && parts.domain.empty()) return CResult::Failed(0);
@@ -359,6 +398,7 @@ CResult CEmailVerifyTool::Check(Input& input, const Settings& /*settings*/) {
 CResult CEmailVerifyTool::Run(const Input& input, const Settings& settings, Services& services,
                               const CStopSignal& stop, IRunListener& listener) {
   CVerdictInput verdict;
+  std::string server = input.server;  // the one asked, once known
   const auto finish = [&](CResult result) {
     verdict.stopped = stop.IsStopped();
     const CVerdict decided = DecideVerdict(verdict);
@@ -371,6 +411,7 @@ CResult CEmailVerifyTool::Run(const Input& input, const Settings& settings, Serv
     if (!decided.detail.empty()) {
       listener.OnReadout(kVerdictDetailReadout, decided.detail, EReadoutColor::kDefault);
     }
+    if (!server.empty()) listener.OnReadout(kDnsServerReadout, server, EReadoutColor::kDefault);
     return stop.IsStopped() ? CResult::Stopped() : result;
   };
   // The stop comes first so a stopped run sends nothing at all.
@@ -379,10 +420,13 @@ CResult CEmailVerifyTool::Run(const Input& input, const Settings& settings, Serv
 
   const CHostNameCacheOptions& dns = services.dns;
   CDnsResolver resolver(services.stop, dns.resolvConf, dns.hosts, dns.budget);
-  // A server that cannot be used is asked nothing, nor is the built-in one in its place.
-  const bool serverUnusable =
-      !input.server.empty() && resolver.SetServer(input.server) != 1 && resolver.Servers().empty();
-  if (serverUnusable || resolver.QueryAny(input.domain, kTypeMx) != 1 ||
+  // One server answers every lookup of the run: the typed one, else the system's first (the
+  // built-in one when the system names none). A server that cannot be used is asked nothing,
+  // nor is another in its place.
+  if (server.empty()) {
+    server = resolver.Servers().empty() ? resolver.CurrentServer() : resolver.Servers().front();
+  }
+  if (resolver.UseServerAlone(server) != 1 || resolver.QueryAny(input.domain, kTypeMx) != 1 ||
       !resolver.Message().IsHeld()) {
     if (stop.IsStopped()) return finish(CResult::Stopped());
     Append(listener, LoadString(ids::kDnsServerNotAnswering));
@@ -390,27 +434,47 @@ CResult CEmailVerifyTool::Run(const Input& input, const Settings& settings, Serv
     return finish(CResult::Failed(0));
   }
   const CDnsMessage& message = resolver.Message();
-  const uint32_t answers = message.Count(kAnswerSection);
-  if (answers == 0) {
-    Append(listener, FormatString(ids::kNoMxRecords, {input.domain}));
-    return finish(CResult::Ok());
-  }
-  Append(listener, FormatString(ids::kMailServersFound, {std::to_string(answers), input.domain}));
-  CDnsRecordView record;
-  for (uint32_t i = 0; i < answers && message.ReadRecord(kAnswerSection, i, record) == 1; ++i) {
-    uint32_t preference = 0;
+  struct CListed {
+    uint32_t preference;
     std::string exchange;
-    if (record.type != kTypeMx || message.ReadMx(record, preference, exchange) != 1) continue;
-    if (settings.verbose) {
-      Append(listener, FormatString(ids::kMailHostListed, {exchange, std::to_string(preference)}));
-    }
+  };
+  std::vector<CListed> listed;  // the MX records among the answers (aliases are none)
+  CDnsRecordView record;
+  for (uint32_t i = 0;
+       i < message.Count(kAnswerSection) && message.ReadRecord(kAnswerSection, i, record) == 1;
+       ++i) {
+    CListed mx{};
+    if (record.type != kTypeMx || message.ReadMx(record, mx.preference, mx.exchange) != 1) continue;
+    listed.push_back(std::move(mx));
   }
-  Append(listener, "\r\n");
 
-  CMailHostCache cache(services.stop, dns, input.server, listener);
+  CMailHostCache cache(services.stop, dns, resolver.CurrentServer(), listener);
+  if (listed.empty()) {
+    // No exchanger: the domain's own address takes its mail (RFC 5321 5.1).
+    if (!cache.LookupHost(input.domain)) {
+      if (stop.IsStopped()) return finish(CResult::Stopped());
+      Append(listener, FormatString(ids::kNoMxRecords, {input.domain}));
+      return finish(CResult::Ok());
+    }
+    Append(listener,
+           FormatMessageText(UiText("5018.implicitmx"), std::vector<std::string>{input.domain}));
+  } else {
+    Append(listener,
+           FormatString(ids::kMailServersFound, {std::to_string(listed.size()), input.domain}));
+    if (settings.verbose) {
+      for (const CListed& mx : listed) {
+        Append(listener,
+               FormatString(ids::kMailHostListed, {mx.exchange, std::to_string(mx.preference)}));
+      }
+    }
+    Append(listener, "\r\n");
+  }
+
+  // Every address of every exchanger in turn, as a sending server goes, until one answers
+  // RCPT TO for good.
   CMailServerCursor cursor(kMaxMailHosts);
   bool vrfyPassed = false;
-  for (uint32_t number = 1; number <= answers; ++number) {
+  for (int number = 1; cursor.IsValid(); ++number) {
     if (vrfyPassed || stop.IsStopped()) break;
     Append(listener, FormatString(ids::kVerificationStart, {std::to_string(number)}));
     const std::optional<sockaddr_in> address = cache.NextMailServer(input.domain, cursor);
@@ -420,21 +484,33 @@ CResult CEmailVerifyTool::Run(const Input& input, const Settings& settings, Serv
       }
       break;
     }
+    verdict.servers.push_back(ServerText(cursor.hostName, address->sin_addr));
+    if (!IsRoutableMailAddress(address->sin_addr)) {
+      // Mail sent there by anyone would stay on the sender's own machine: nothing to ask.
+      const std::string dotted = AddressToText(address->sin_addr);
+      Append(listener, FormatMessageText(UiText("5018.unroutable"),
+                                         std::vector<std::string>{cursor.hostName, dotted}));
+      verdict.attempts.push_back(
+          {EMailVerdict::kMisconfigured, UiText("5018.unroutabledetail"), false, false});
+      continue;
+    }
     const CSmtpAttempt attempt =
         VerifyAtServer(*address, cursor.hostName, input.address, input.user, settings.verbose,
                        settings.useVrfy, services.timeouts, stop, listener);
     verdict.attempts.push_back(attempt);
-    verdict.servers.push_back(ServerText(cursor.hostName, address->sin_addr));
     vrfyPassed = attempt.vrfyPassed;
-    if (attempt.endsRun) break;
+    if (attempt.endsRun || attempt.verdict == EMailVerdict::kDeliverable ||
+        attempt.verdict == EMailVerdict::kRejected) {
+      break;
+    }
   }
   return finish(CResult::Ok());
 }
 
 std::string CEmailVerifyTool::Report(const Input& input, const Settings& /*settings*/,
                                      const CRunOutput& output) {
-  return LoadString(ids::kCaptionEmailVerify) + "\r\n" + UiText("5018.1076") + " " + input.server +
-         "\r\n\r\n" + output.text;
+  return LoadString(ids::kCaptionEmailVerify) + "\r\n" + UiText("5018.1076") + " " +
+         output.Readout(kDnsServerReadout, input.server) + "\r\n\r\n" + output.text;
 }
 
 std::string CEmailVerifyTool::CommandLineSummary(const CRunOutput& output) {

@@ -26,7 +26,7 @@ inline constexpr size_t kMaxReplyLine = 254;
 // Lines of one multi-line reply taken at most: a server that never ends its reply must not
 // keep the run reading.
 inline constexpr size_t kMaxReplyLines = 100;
-// Mail exchangers one run walks at most.
+// Mail exchangers one run walks at most, with every address of each.
 inline constexpr int kMaxMailHosts = 15;
 
 struct CSmtpTimeouts {
@@ -40,12 +40,14 @@ struct CSmtpTimeouts {
 // What a mail administrator calls the fate of a message to the address.
 enum class EMailVerdict {
   kDeliverable,         // a server took RCPT TO
-  kRejected,            // a 5xx reply ended the dialogue
+  kRejected,            // a 5xx reply to RCPT TO
   kTemporarilyRefused,  // a 4xx reply (greylisting, a full queue)
   kNoMailServer,        // no mail exchanger, or none that resolves
   kUnreachable,         // no connection, or no SMTP reply worth the name
   kNoDnsAnswer,         // the MX query got no response
   kStopped,             // stopped before any server decided
+  kRefusedEarly,        // a 5xx reply to the greeting, HELO or MAIL FROM: nothing about the user
+  kMisconfigured,       // the exchanger's address cannot be reached from outside (loopback)
 };
 // "deliverable", "rejected", ...: the verdict read-out and the command line's word for it.
 std::string VerdictWord(EMailVerdict verdict);
@@ -54,6 +56,14 @@ std::string VerdictWord(EMailVerdict verdict);
 inline constexpr const char* kVerdictReadout = "verdict";
 // The server and the reply (or the failure) that decided; absent when none did.
 inline constexpr const char* kVerdictDetailReadout = "verdict detail";
+// The DNS server the run asked (the typed one, else the system's first), for the report.
+inline constexpr const char* kDnsServerReadout = "DNS server";
+
+// Whether an exchanger's address can be a mail server for others: not "this network"
+// (0.0.0.0/8), loopback (127.0.0.0/8), multicast or the reserved 240.0.0.0/4. Such an
+// address in a domain's mail records is a misconfiguration, and connecting to it would
+// reach this machine (or nothing).
+bool IsRoutableMailAddress(in_addr address);
 
 // How the dialogue with one server ended.
 struct CSmtpAttempt {
@@ -75,8 +85,9 @@ CSmtpAttempt VerifyAtServer(const sockaddr_in& address, const std::string& hostN
 bool IsPositiveReply(const std::string& line);
 
 // The run's verdict from its attempts in preference order, as a sending server would reach
-// it: the first server that accepted or refused for good decides; without one, a temporary
-// refusal beats an unreachable server.
+// it: the first server that answered RCPT TO (accepted or refused for good) decides;
+// without one, a temporary refusal beats a refusal before the recipient, which beats an
+// unreachable server, which beats a misconfigured one.
 struct CVerdictInput {
   std::vector<CSmtpAttempt> attempts;
   std::vector<std::string> servers;  // "host address" of each attempt
@@ -128,7 +139,7 @@ struct CEmailVerifyTool {
   struct Input {
     std::string address;  // as typed; the check makes it user@domain, the history's form
     std::string user;     // the user field, used when the address names none
-    std::string server;   // DNS server, asked when the system names none
+    std::string server;   // DNS server asked alone; empty: the system's first
     std::string domain;   // taken from the address by the check
   };
   // As wide as the widest setting type: the shared setter's branches for wider fields are
@@ -140,8 +151,12 @@ struct CEmailVerifyTool {
   using Services = CEmailServices;
   using SystemServices = CSystemEmailServices;
 
-  // Splits the address into user and domain; nothing to do when both are empty.
+  // Splits the address into user and domain; nothing to do when both are empty. Refuses
+  // what InputProblem refuses.
   MORVANE_TOOL_MEMBERS
+  // A control character (CR, LF, ...) in the address, the user or the server: such text
+  // would be sent to a mail server as commands of its own.
+  static std::string InputProblem(const Input& input);
   // "verdict: <word> (<server>: <reply>)", kept out of the report.
   static std::string CommandLineSummary(const CRunOutput& output);
 };

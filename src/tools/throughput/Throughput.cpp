@@ -410,7 +410,7 @@ class CThroughputRun {
         url == nullptr) {
       return;
     }
-    m_listener.OnReadout(kThroughputFinalUrl, url, EReadoutColor::kYellow);
+    m_listener.OnReadout(kThroughputFinalUrl, UrlWithoutPassword(url), EReadoutColor::kYellow);
   }
 
   static std::string FtpRowRange(uint64_t first, uint64_t last) {
@@ -677,6 +677,19 @@ std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items) {
                        ThreeDigits(elapsedMilliseconds % 1000), std::to_string(items)});
 }
 
+std::string UrlWithoutPassword(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t authority = scheme + 3;
+  const size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
+  // The user part ends at the authority's last "@"; its password starts at its first ":".
+  const size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+  if (at == std::string::npos || at < authority) return url;
+  const size_t colon = url.find(':', authority);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon) + url.substr(at);
+}
+
 std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
                                              const std::string& reference) {
   const CUrlHandle handle(curl_url());
@@ -789,7 +802,8 @@ CResult CThroughputTool::Run(const Input& input, const Settings& /*settings*/,
 std::string CThroughputTool::Report(const Input& input, const Settings& /*settings*/,
                                     const CRunOutput& output) {
   std::string report =
-      LoadString(ids::kCaptionThroughput) + "\r\n" + UiText("5014.url") + " " + input.url + "\r\n";
+      LoadString(ids::kCaptionThroughput) + "\r\n" + UiText("5014.url") + " " +
+      UrlWithoutPassword(input.url) + "\r\n";
   for (const CReadoutDeclaration& readout : Readouts()) {
     const std::string_view name = readout.name;
     if (name == kThroughputStatus || name == kThroughputFinalUrl) continue;

@@ -78,6 +78,10 @@ std::string ThroughputEndStatus(uint64_t elapsedMilliseconds, uint64_t items);
 std::optional<std::string> EmbeddedObjectUrl(const std::string& pageUrl,
                                              const std::string& reference);
 
+// `url` as typed but without the password of its user part ("https://alice:pw@host/" →
+// "https://alice@host/"): what the report, the history and the page show.
+std::string UrlWithoutPassword(const std::string& url);
+
 struct CThroughputTool {
   struct Input {
     std::string url;  // as typed; the check puts "http://" in front where it lacks a scheme

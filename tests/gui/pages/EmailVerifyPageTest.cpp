@@ -1,5 +1,5 @@
 // The e-mail verifier page against nsd's mail.test (run-isolated --dns) and scripted SMTP
-// servers of the test on a.mail.test (127.0.0.21:25) and b.mail.test (127.0.0.22:25);
+// servers of the test on a.mail.test (198.18.25.21:25) and b.mail.test (198.18.25.22:25);
 // dead.mail.test's exchanger is the silent address.
 
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+#include <chrono>
 #include <memory>
 
 #include "FixtureServer.h"
@@ -67,14 +68,15 @@ class CEmailVerifyPageTest : public QObject {
     QCOMPARE(Control<QCheckBox>(page, "1051")->text(), QStringLiteral("VRFY 명령 사용"));
     QVERIFY(!Control<QCheckBox>(page, "1098")->isChecked());
     QVERIFY(!Control<QCheckBox>(page, "1051")->isChecked());
+    // The server typed is asked alone: at first the system's own (nsd in run-isolated).
     auto* servers = Control<COXHistoryCombo>(page, "1097");
-    QCOMPARE(servers->Entries(), QStringList{QString::fromLatin1(CDnsResolver::kDefaultServer)});
-    QCOMPARE(servers->EditText(), QString::fromLatin1(CDnsResolver::kDefaultServer));
+    QCOMPARE(servers->Entries(), QStringList{kServer});
+    QCOMPARE(servers->EditText(), kServer);
     ExpectIdle(page);
   }
 
   void verboseDialogueAndReport() {
-    CFixtureServer a("127.0.0.21", 25, SOCK_STREAM,
+    CFixtureServer a("198.18.25.21", 25, SOCK_STREAM,
                      Answering("bob@one.mail.test", "250 2.1.5 Ok\r\n"));
     CEmailVerifyPage page;
     Ask(page, QStringLiteral("Bob <bob@one.mail.test>"), QString(), true);
@@ -92,7 +94,7 @@ class CEmailVerifyPageTest : public QObject {
         "\t메일 호스트: a.mail.test  참조: 10\r\n\r\n"
         "검증 시작 1\r\n"
         "MX 조회: one.mail.test 사용중인 호스트: a.mail.test\r\n"
-        "a.mail.test 메일 서버에 127.0.0.21 IP로 연결하는 중\r\n"
+        "a.mail.test 메일 서버에 198.18.25.21 IP로 연결하는 중\r\n"
         "220-mx.mail.test ESMTP\r\n220 ready\r\n"
         "HELO Morvane\r\n250 mx.mail.test\r\n"
         "MAIL FROM:<bob@one.mail.test>\r\n250 2.1.0 Ok\r\n"
@@ -106,7 +108,7 @@ class CEmailVerifyPageTest : public QObject {
   }
 
   void userFieldCompletesADomain() {
-    CFixtureServer a("127.0.0.21", 25, SOCK_STREAM,
+    CFixtureServer a("198.18.25.21", 25, SOCK_STREAM,
                      Answering("carol@one.mail.test", "550 5.1.1 unknown\r\n"));
     CEmailVerifyPage page;
     Ask(page, QStringLiteral("one.mail.test"), QStringLiteral("carol"), false);
@@ -120,7 +122,7 @@ class CEmailVerifyPageTest : public QObject {
                          "1 개의 메일 서버가 발견됨(도메인: one.mail.test:)\r\n\r\n"
                          "검증 시작 1\r\n"
                          "MX 조회: one.mail.test 사용중인 호스트: a.mail.test\r\n"
-                         "a.mail.test 메일 서버에 127.0.0.21 IP로 연결하는 중\r\n"));
+                         "a.mail.test 메일 서버에 198.18.25.21 IP로 연결하는 중\r\n"));
   }
 
   void nothingTypedDoesNothing() {
@@ -135,15 +137,40 @@ class CEmailVerifyPageTest : public QObject {
 
   void domainWithoutMailServer() {
     CEmailVerifyPage page;
-    Ask(page, QStringLiteral("bob@addr.mail.test"), QString(), true);
+    Ask(page, QStringLiteral("bob@nosuch.mail.test"), QString(), true);
     QVERIFY(RunToEnd(page));
     QVERIFY(m_messages.empty());
-    QCOMPARE(Result(page),
-             std::string("전자우편 주소를 검증하고 있습니다: bob@addr.mail.test\r\n\r\n"
-                         "도메인 addr.mail.test에대한 MX 레코드를 구할 수 없음. 도메인이 존재하지 "
-                         "않습니다."));
+    QCOMPARE(
+        Result(page),
+        std::string("전자우편 주소를 검증하고 있습니다: bob@nosuch.mail.test\r\n\r\n"
+                    "도메인 nosuch.mail.test에대한 MX 레코드를 구할 수 없음. 도메인이 존재하지 "
+                    "않습니다."));
     Control<QPushButton>(page, "clear")->click();
     QCOMPARE(Result(page), std::string());
+  }
+
+  void controlCharactersAreRefused() {
+    // A line end in a field would send commands of its own; the check's message says so.
+    CFixtureServer a("198.18.25.21", 25, SOCK_STREAM,
+                     Answering("bob@one.mail.test", "250 2.1.5 Ok\r\n"));
+    const struct {
+      QString address;
+      QString user;
+    } cases[] = {{QStringLiteral("bob@one.mail.test\r\nRCPT TO:<eve@one.mail.test>"), {}},
+                 {QStringLiteral("one.mail.test"), QStringLiteral("bob\nVRFY root")}};
+    for (const auto& c : cases) {
+      m_messages.clear();
+      CEmailVerifyPage page;
+      Ask(page, c.address, c.user, true);
+      Control<QPushButton>(page, "go")->click();
+      QVERIFY(!page.IsRunning());
+      QCOMPARE(m_messages.size(), size_t{1});
+      QVERIFY2(m_messages.front().text.contains(QStringLiteral("control character")),
+               qPrintable(m_messages.front().text));
+      QCOMPARE(Result(page), std::string());
+      QCOMPARE(Control<COXHistoryCombo>(page, "1019")->Count(), 0);
+    }
+    QVERIFY(!a.WaitForServed(1, std::chrono::milliseconds(300)));
   }
 
   void stopWhileConnecting() {
@@ -165,7 +192,7 @@ class CEmailVerifyPageTest : public QObject {
   void closingWhileRunningEndsAtOnce() {
     // A server that greets and then says nothing: each reply may take 300 s.
     CFixtureServer a(
-        "127.0.0.21", 25, SOCK_STREAM,
+        "198.18.25.21", 25, SOCK_STREAM,
         {Step::Send("220 mx\r\n"), Step::Expect("HELO Morvane\r\n"), Step::StallUntilClosed()});
     auto page = std::make_unique<CEmailVerifyPage>();
     Ask(*page, QStringLiteral("bob@one.mail.test"), QString(), true);
@@ -194,9 +221,9 @@ class CEmailVerifyPageTest : public QObject {
 
   void screenshotOfAVerboseDialogue() {
     if (ScreenshotFolder().isEmpty()) QSKIP("MORVANE_SCREENSHOT_DIR is not set");
-    CFixtureServer a("127.0.0.21", 25, SOCK_STREAM,
+    CFixtureServer a("198.18.25.21", 25, SOCK_STREAM,
                      Answering("bob@two.mail.test", "450 4.2.0 Greylisted, try again later\r\n"));
-    CFixtureServer b("127.0.0.22", 25, SOCK_STREAM,
+    CFixtureServer b("198.18.25.22", 25, SOCK_STREAM,
                      Answering("bob@two.mail.test", "250 2.1.5 Ok\r\n"));
     CEmailVerifyPage page;
     Ask(page, QStringLiteral("bob@two.mail.test"), QString(), true);

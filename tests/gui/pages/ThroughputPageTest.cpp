@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 #include "FixtureServer.h"
@@ -251,6 +252,53 @@ class CThroughputPageTest : public QObject {
     // Clear forgets it with the rest.
     Control<QPushButton>(page, "clear")->click();
     QCOMPARE(Readout(page, "finalUrl"), QString());
+  }
+
+  // A password written into the URL goes to the server, every run, but the combo, the
+  // history and the report show the URL without it.
+  void passwordInTheUrlIsNeitherShownNorKept() {
+    std::mutex lock;
+    std::vector<std::string> requests;
+    CFixtureServer server("127.0.0.1", 0, [&](int fd, const std::string&) {
+      std::string seen;
+      char c = 0;
+      while (seen.size() < 16384 && recv(fd, &c, 1, 0) == 1) {
+        seen += c;
+        if (seen.ends_with("\r\n\r\n")) break;
+      }
+      {
+        const std::lock_guard guard(lock);
+        requests.push_back(seen);
+      }
+      CFixtureServer::SendAll(fd, HttpResponse("200 OK", "plain"));
+    });
+    const QString port = QString::number(server.Port());
+    const QString shown = u"http://alice@127.0.0.1:%1/dir/"_s.arg(port);
+    {
+      CThroughputPage page;
+      Ask(page, u"http://alice:pw-7431@127.0.0.1:%1/dir/"_s.arg(port));
+      auto* combo = Control<COXHistoryCombo>(page, "1100");
+      for (int run = 0; run < 2; ++run) {  // the second with the combo as the first left it
+        QVERIFY(RunToEnd(page));
+        QVERIFY(m_messages.empty());
+        QCOMPARE(combo->EditText(), shown);
+        QCOMPARE(combo->Entries(), QStringList{shown});
+        std::string report;
+        QVERIFY(page.GetResults(report));
+        QVERIFY2(report.starts_with("속도 검사\r\nURL: " + shown.toStdString() + "\r\n"),
+                 report.c_str());
+      }
+      QVERIFY(page.SaveSettings());
+    }
+    {
+      const std::lock_guard guard(lock);
+      QCOMPARE(requests.size(), size_t{2});
+      for (const std::string& request : requests)
+        QVERIFY2(request.find("\r\nAuthorization: Basic YWxpY2U6cHctNzQzMQ==\r\n") !=
+                     std::string::npos,
+                 request.c_str());
+    }
+    QCOMPARE(ConfigFilesHolding(u"pw-7431"_s), QStringList());
   }
 
   void refusedUrlKeepsThePageIdle() {

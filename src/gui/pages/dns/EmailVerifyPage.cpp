@@ -44,8 +44,10 @@ CEmailVerifyPage::CEmailVerifyPage(QWidget* parent)
   LoadHostHistory(*m_addressCombo, kAddressHistory);
   if (m_addressCombo->Count() > 0) m_addressCombo->ComboBox()->setCurrentIndex(0);
   AttachHostHistory(*m_serverCombo, QStringLiteral("EMailVerifyNS"));
+  // The server typed is the only one asked: by default the system's own first server (the
+  // built-in one when the system names none), as on the command line.
   if (m_serverCombo->Count() == 0) {
-    m_serverCombo->AddEntries({QString::fromLatin1(CDnsResolver::kDefaultServer)});
+    m_serverCombo->AddEntries({QText(CDnsResolver().CurrentServer())});
   }
   m_serverCombo->ComboBox()->setCurrentIndex(0);
 }

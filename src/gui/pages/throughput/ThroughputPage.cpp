@@ -218,12 +218,16 @@ void CThroughputPage::OnGo() {
   OnClear();
   const std::optional<Settings> settings = TakeSettings();
   if (!settings) return;
-  Input input{m_urlCombo->EditText().toStdString(), m_userEdit->text().toStdString(),
+  QString typed = m_urlCombo->EditText();
+  if (!m_lastShownUrl.isEmpty() && typed == m_lastShownUrl) typed = m_lastUrl;
+  Input input{typed.toStdString(), m_userEdit->text().toStdString(),
               m_passwordEdit->text().toStdString()};
   if (!CheckInput(input, *settings)) return;
   // The URL as it runs, "http://" put in front where it had no scheme, is what the history
-  // keeps and the combo shows.
-  m_urlCombo->AddNewItemToHistory(QText(input.url));
+  // keeps and the combo shows, without a password written into it.
+  m_lastUrl = QText(input.url);
+  m_lastShownUrl = QText(UrlWithoutPassword(input.url));
+  m_urlCombo->AddNewItemToHistory(m_lastShownUrl);
   m_urlCombo->ComboBox()->lineEdit()->deselect();
   Start(input, *settings, {});
 }

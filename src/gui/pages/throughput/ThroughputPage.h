@@ -53,4 +53,8 @@ class CThroughputPage : public CToolPageOf<CThroughputTool> {
   // The password an earlier version left in the settings file, while it is still there.
   std::optional<QString> m_plainPassword;
   bool m_secretServiceMissing = false;  // the last call to the service found none
+  // The last run's URL with its password, and as the combo shows it without: go with the
+  // combo unchanged runs with the password again.
+  QString m_lastUrl;
+  QString m_lastShownUrl;
 };
