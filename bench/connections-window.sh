@@ -20,11 +20,10 @@ runs=$2
 app=${cli%/src/cli/morvane-cli}/src/gui/app/morvane
 [ -x "$app" ] || { echo "bench/connections-window.sh: $app is not built" >&2; exit 1; }
 out=$TMPDIR
-holders=()
 xvfb=
 stop_helpers() {
-  local pid
-  for pid in "${holders[@]}" $xvfb; do kill "$pid" 2>/dev/null || true; done
+  bench_stop_holders
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
 }
 trap stop_helpers EXIT
 
@@ -38,48 +37,6 @@ for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
 [ -s "$out/display" ] || { echo "bench/connections-window.sh: Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(cat "$out/display")
 export DISPLAY
-
-# Starts a holder of SOCKETS TCP sockets on 127.0.0.1 (SOCKETS / 2 connections, both ends, and
-# a listener) and waits until they are all open.
-hold_sockets() {
-  local sockets=$1 log
-  log=$out/holder-${#holders[@]}.log
-  python3 - "$((sockets / 2))" >"$log" 2>&1 <<'PYTHON' &
-import os, resource, socket, sys, time
-count = int(sys.argv[1])
-limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
-if count + 64 > limit:
-    sys.exit(f"{count} connections need {count + 64} open files a process; the limit is {limit}")
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(4096)
-address = listener.getsockname()
-parent_alive, parent_alive_writer = os.pipe()  # end of file for the child once we are gone
-connected, connected_writer = os.pipe()
-if os.fork() == 0:
-    listener.close()
-    os.close(parent_alive_writer)
-    os.close(connected)
-    held = [socket.create_connection(address) for _ in range(count)]
-    os.write(connected_writer, b"x")
-    os.read(parent_alive, 1)
-    os._exit(0)
-os.close(parent_alive)
-os.close(connected_writer)
-held = [listener.accept()[0] for _ in range(count)]
-os.read(connected, 1)
-print("ready", flush=True)
-time.sleep(3600)
-PYTHON
-  holders+=($!)
-  for _ in $(seq 1200); do
-    grep -q ready "$log" && return 0
-    kill -0 "${holders[-1]}" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "bench/connections-window.sh: a holder is not ready" >&2
-  exit 1
-}
 
 # The window starting with its stored settings gone: every run is a first start.
 window() {
@@ -104,10 +61,10 @@ echo "median of $runs runs each; wall time of the whole command; list: the windo
 printf '%-16s %12s %12s %8s %12s %8s %8s\n' "" "window" "morvane-cli" "ratio" "list" "ratio" \
   "TCP rows"
 compare "idle"
-hold_sockets 2000
+bench_hold_sockets 2000
 compare "$(ss -Htan | wc -l) sockets"
-hold_sockets 18000
+bench_hold_sockets 18000
 compare "$(ss -Htan | wc -l) sockets"
-hold_sockets 18000
-hold_sockets 12000
+bench_hold_sockets 18000
+bench_hold_sockets 12000
 compare "$(ss -Htan | wc -l) sockets"

@@ -18,45 +18,9 @@ runs=$2
 connections=10000
 out=$TMPDIR
 
-# One end of each connection in each of two processes: the connecting one and the accepting
-# one each hold some 10 000 descriptors, within a usual hard limit of open files.
 ulimit -n "$(ulimit -Hn)"
-python3 - "$connections" >"$out/holder.log" 2>&1 <<'EOF' &
-import os, resource, socket, sys, time
-count = int(sys.argv[1])
-limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
-if count + 64 > limit:
-    sys.exit(f"{count} connections need {count + 64} open files a process; the limit is {limit}")
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(4096)
-address = listener.getsockname()
-parent_alive, parent_alive_writer = os.pipe()  # end of file for the child once we are gone
-connected, connected_writer = os.pipe()
-if os.fork() == 0:
-    # The connecting side: says when all are connected, then holds them until we go.
-    listener.close()
-    os.close(parent_alive_writer)
-    os.close(connected)
-    held = [socket.create_connection(address) for _ in range(count)]
-    os.write(connected_writer, b"x")
-    os.read(parent_alive, 1)
-    os._exit(0)
-os.close(parent_alive)
-os.close(connected_writer)
-held = [listener.accept()[0] for _ in range(count)]
-os.read(connected, 1)
-print("ready", flush=True)
-time.sleep(3600)
-EOF
-holder=$!
-trap 'kill $holder 2>/dev/null || true' EXIT
-for _ in $(seq 600); do
-  grep -q ready "$out/holder.log" && break
-  kill -0 "$holder" 2>/dev/null || { cat "$out/holder.log" >&2; exit 1; }
-  sleep 0.1
-done
-grep -q ready "$out/holder.log" || { echo "bench/connections.sh: the holder is not ready" >&2; exit 1; }
+trap bench_stop_holders EXIT
+bench_hold_sockets $((connections * 2))
 
 echo "== TCP connections list: $connections connections on 127.0.0.1, median of $runs"
 morvane_ms=$(time_runs --warm-up --out "$out/morvane.txt" "$runs" "$cli" connections --proto tcp)

@@ -18,58 +18,11 @@ bench_enter_isolated "" "ss nstat ip python3 /usr/bin/time" 5 "$@"
 cli=$1
 runs=$2
 out=$TMPDIR
-holders=()
-stop_holders() {
-  local pid
-  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap stop_holders EXIT
+trap bench_stop_holders EXIT
 
 ulimit -n "$(ulimit -Hn)"
 # Room for 100 000 connections' client ports.
 sysctl -qw net.ipv4.ip_local_port_range="1024 65000"
-
-# Starts a holder of SOCKETS TCP sockets on 127.0.0.1 (SOCKETS / 2 connections, both ends, and
-# a listener) and waits until they are all open.
-hold_sockets() {
-  local sockets=$1 log
-  log=$out/holder-${#holders[@]}.log
-  python3 - "$((sockets / 2))" >"$log" 2>&1 <<'EOF' &
-import os, resource, socket, sys, time
-count = int(sys.argv[1])
-limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
-if count + 64 > limit:
-    sys.exit(f"{count} connections need {count + 64} open files a process; the limit is {limit}")
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(4096)
-address = listener.getsockname()
-parent_alive, parent_alive_writer = os.pipe()  # end of file for the child once we are gone
-connected, connected_writer = os.pipe()
-if os.fork() == 0:
-    listener.close()
-    os.close(parent_alive_writer)
-    os.close(connected)
-    held = [socket.create_connection(address) for _ in range(count)]
-    os.write(connected_writer, b"x")
-    os.read(parent_alive, 1)
-    os._exit(0)
-os.close(parent_alive)
-os.close(connected_writer)
-held = [listener.accept()[0] for _ in range(count)]
-os.read(connected, 1)
-print("ready", flush=True)
-time.sleep(3600)
-EOF
-  holders+=($!)
-  for _ in $(seq 1200); do
-    grep -q ready "$log" && return 0
-    kill -0 "${holders[-1]}" 2>/dev/null || { cat "$log" >&2; exit 1; }
-    sleep 0.1
-  done
-  echo "bench/netstatus.sh: a holder is not ready" >&2
-  exit 1
-}
 
 # Peak memory of one run, in KiB.
 peak_kib() {
@@ -105,12 +58,12 @@ compare "routes | ip route, 10 000 routes" "$cli routes" "ip route"
 echo "  rows: morvane-cli $(grep -c $'^10\\.' "$out/ours.txt"), ip route $(grep -c '^10\.' "$out/peer.txt")"
 ip route flush root 10.0.0.0/8
 
-hold_sockets 10000
+bench_hold_sockets 10000
 compare "connections | ss -tan, $(ss -Htan | wc -l) sockets" "$cli connections --proto tcp" \
   "ss -tan"
 echo "  rows: morvane-cli $(tcp_rows), ss $(($(wc -l <"$out/peer.txt") - 1))"
 
-for _ in 1 2 3 4 5; do hold_sockets 18000; done
+for _ in 1 2 3 4 5; do bench_hold_sockets 18000; done
 compare "connections | ss -tan, $(ss -Htan | wc -l) sockets" "$cli connections --proto tcp" \
   "ss -tan"
 echo "  rows: morvane-cli $(tcp_rows), ss $(($(wc -l <"$out/peer.txt") - 1))"
