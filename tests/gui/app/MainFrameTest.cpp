@@ -36,10 +36,10 @@
 #include "app/WinsockInfoDlg.h"
 #include "core/StringTable.h"
 #include "pages/ToolTabs.h"
-#include "tools/ToolRegistry.h"
 #include "settings/MessageDlg.h"
 #include "settings/OXHistoryCombo.h"
 #include "settings/ProfileStore.h"
+#include "tools/ToolRegistry.h"
 #include "view/MessageBox.h"
 #include "view/PondrelView.h"
 #include "view/ToolPage.h"
@@ -515,7 +515,8 @@ void CAppTest::startUpSpeaksKoreanInTheCLocale() {
 }
 
 // The agent reads the stack under the application's root: a root without /proc/net/snmp is a
-// machine without it. Message 113 then names the error, and tabs 17 to 19 are missing.
+// machine without it. Message 113 then names the file and the system's error, and tabs 17 to
+// 19 are missing.
 void CAppTest::startUpShowsTheNetworkStatusTabsOnlyWithAReadableStack() {
   QStringList shown;
   SetMessageDlgAnswer([&](const QString& text) {
@@ -526,7 +527,8 @@ void CAppTest::startUpShowsTheNetworkStatusTabsOnlyWithAReadableStack() {
   const QTemporaryDir empty;
   for (const bool readable : {true, false}) {
     shown.clear();
-    CPondrelApp app(readable ? std::filesystem::path("/") : std::filesystem::path(empty.path().toStdString()));
+    CPondrelApp app(readable ? std::filesystem::path("/")
+                             : std::filesystem::path(empty.path().toStdString()));
     StartUp(app);
     QCOMPARE(app.MibAvailable(), readable);
     for (const int tab : {17, 18, 19}) QCOMPARE(app.MainFrame()->View()->HasTab(tab), readable);
@@ -534,8 +536,9 @@ void CAppTest::startUpShowsTheNetworkStatusTabsOnlyWithAReadableStack() {
       QVERIFY(shown.isEmpty());
     } else {
       QCOMPARE(shown.size(), 1);
-      QVERIFY2(shown[0].startsWith(QStringLiteral("inetmib1.dll을 읽을 수 없음 - 오류: 2\n")),
-               qPrintable(shown[0]));
+      const QString expected = QStringLiteral("네트워크 상태를 읽을 수 없음 - ") + empty.path() +
+                               QStringLiteral("/proc/net/snmp: No such file or directory\n");
+      QVERIFY2(shown[0].startsWith(expected), qPrintable(shown[0]));
     }
   }
 }
