@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 
 // Fixture peers listen here on the services' own ports (xinetd has 127.0.0.7).
 constexpr const char* kFixtureAddr = "127.0.0.5";
+constexpr auto kQuoteTimeout = static_cast<uint32_t>(kDefaultTextTimeout.count());
 
 struct CRun {
   CResult result;
@@ -215,10 +216,10 @@ TEST(QuotePeerTest, ShowsTheWholeAnswerAndSendsNothing) {
   CRecordingListener listener;
   const CStopSignal stop;
   CNoServices services;
-  const CResult result = CQuoteTool::Run({kFixtureAddr}, {}, services, stop, listener);
+  const CResult result = CQuoteTool::Run({kFixtureAddr}, {kQuoteTimeout}, services, stop, listener);
   EXPECT_TRUE(result.IsOk()) << result.Text();
   EXPECT_EQ(listener.Output().text, "\"Be kind.\"\r\n  -- Anon\r\n");
-  EXPECT_EQ(CQuoteTool::Report({kFixtureAddr}, {}, listener.Output()),
+  EXPECT_EQ(CQuoteTool::Report({kFixtureAddr}, {kQuoteTimeout}, listener.Output()),
             "오늘의 명언\r\n원격 호스트 주소: 127.0.0.5\r\n\r\n\"Be kind.\"\r\n  -- Anon\r\n\r\n");
 }
 
@@ -230,8 +231,9 @@ TEST(QuotePeerTest, ServerThatNeverClosesEndsAtStop) {
   CRecordingListener listener;
   CStopSignal stop;
   CNoServices services;
-  const CResult result = StopAfterAWhile(
-      stop, [&] { return CQuoteTool::Run({kFixtureAddr}, {}, services, stop, listener); });
+  const CResult result = StopAfterAWhile(stop, [&] {
+    return CQuoteTool::Run({kFixtureAddr}, {kQuoteTimeout}, services, stop, listener);
+  });
   EXPECT_EQ(result.status, EStatus::kStopped);
   EXPECT_EQ(listener.Output().text, "Patience.\r\n");
 }
@@ -244,7 +246,7 @@ TEST(QuotePeerTest, EndlessFloodStopsAtTheCap) {
   CRecordingListener listener;
   const CStopSignal stop;
   CNoServices services;
-  const CResult result = CQuoteTool::Run({kFixtureAddr}, {}, services, stop, listener);
+  const CResult result = CQuoteTool::Run({kFixtureAddr}, {kQuoteTimeout}, services, stop, listener);
   EXPECT_TRUE(result.IsFailed());
   EXPECT_EQ(listener.Output().text.size(), kMaxTextAnswer);
   EXPECT_EQ(listener.Output().status.rfind("응답이 ", 0), 0u) << listener.Output().status;
@@ -413,6 +415,15 @@ TEST(SimpleServicesCliTest, ChargenGivesUpOnASilentHostWithinItsSeconds) {
   const CCliRun run = RunCli({"chargen", "--seconds", "1", silent}, {.guard = 30s});
   EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
   EXPECT_EQ(run.err, "연결할 수 없음: " + silent + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
+// Quote: a host that never takes the connection is given up on at --timeout.
+TEST(SimpleServicesCliTest, QuoteGivesUpOnASilentHostAtItsTimeout) {
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  const CCliRun run = RunCli({"quote", "--timeout", "1", silent}, {.guard = 30s});
+  EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
+  EXPECT_EQ(run.err, "No answer from " + silent + " within 1 s.\n");
   EXPECT_EQ(run.out, "");
 }
 

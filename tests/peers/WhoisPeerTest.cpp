@@ -168,7 +168,7 @@ TEST(WhoisPeerTest, StopWhileConnectingToSilentServer) {
   // Zero would mean the connect failed by itself: the address was not silent.
   ASSERT_NE(stoppedAt.load(), 0);
   EXPECT_LT(returnedAt - Clock::time_point(Clock::duration(stoppedAt.load())), kPrompt);
-  EXPECT_FALSE(answer.connected);
+  EXPECT_EQ(answer.result.status, EStatus::kStopped);  // a stop, not "cannot connect"
   EXPECT_EQ(answer.text, "");
 }
 

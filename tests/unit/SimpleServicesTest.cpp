@@ -105,7 +105,7 @@ TEST(SimpleServiceCheckTest, EmptyHostAsksForAServerOrDoesNothing) {
     const CResult chargenResult = CCharGenTool::Check(chargen, {0});
     EXPECT_EQ(chargenResult.messageId, ids::kServerMissing);
     CQuoteTool::Input quote{typed};
-    const CResult quoteResult = CQuoteTool::Check(quote, {});
+    const CResult quoteResult = CQuoteTool::Check(quote, {60});
     EXPECT_TRUE(quoteResult.IsFailed());
     EXPECT_EQ(quoteResult.Text(), "");  // nothing to do
   }
@@ -130,7 +130,7 @@ TEST(SimpleServiceCheckTest, SocketTypeOptionTakesTcpOrUdp) {
 TEST(SimpleServiceReportTest, ReportsByteForByte) {
   CRunOutput quote;
   quote.text = "Be kind.\r\n";
-  EXPECT_EQ(CQuoteTool::Report({"qotd.test"}, {}, quote),
+  EXPECT_EQ(CQuoteTool::Report({"qotd.test"}, {60}, quote),
             "오늘의 명언\r\n원격 호스트 주소: qotd.test\r\n\r\nBe kind.\r\n\r\n");
 
   CRunOutput daytime;

@@ -38,7 +38,10 @@ const CToolIdentity CQuoteTool::kIdentity{ids::kCaptionQuote, ids::kCommandQuote
 std::vector<CInputField<CQuoteTool::Input>> CQuoteTool::Inputs() {
   return {{{"HOST", "5008.1066", nullptr, "quote of the day server"}, &Input::host}};
 }
-std::vector<CSettingField<CQuoteTool::Settings>> CQuoteTool::SettingFields() { return {}; }
+std::vector<CSettingField<CQuoteTool::Settings>> CQuoteTool::SettingFields() {
+  return {
+      TimeoutSettingField(&Settings::timeout, static_cast<uint32_t>(kDefaultTextTimeout.count()))};
+}
 std::vector<std::string> CQuoteTool::Columns() { return {}; }
 std::vector<CReadoutDeclaration> CQuoteTool::Readouts() { return {}; }
 
@@ -47,9 +50,10 @@ CResult CQuoteTool::Check(Input& input, const Settings& /*settings*/) {
   return CResult::Ok();
 }
 
-CResult CQuoteTool::Run(const Input& input, const Settings& /*settings*/, Services& /*services*/,
+CResult CQuoteTool::Run(const Input& input, const Settings& settings, Services& /*services*/,
                         const CStopSignal& stop, IRunListener& listener) {
-  return ExchangeText(stop, input.host, kQuotePort, {}, listener);
+  return ExchangeText(stop, input.host, kQuotePort, {}, listener,
+                      std::chrono::seconds(settings.timeout));
 }
 
 std::string CQuoteTool::Report(const Input& input, const Settings& /*settings*/,

@@ -13,7 +13,9 @@ struct CQuoteTool {
   struct Input {
     std::string host;
   };
-  struct Settings {};
+  struct Settings {
+    uint32_t timeout;  // "Timeout", s: for the connection and each wait for more text
+  };
   using Services = CNoServices;
   using SystemServices = CNoSystemServices;
 

@@ -12,6 +12,7 @@
 #include "core/Wait.h"
 #include "net/ToolSocket.h"
 #include "tools/RunListener.h"
+#include "tools/ServerTimeout.h"
 
 namespace {
 // Text already received is shown once this much has gathered, or when nothing more waits.
@@ -34,6 +35,10 @@ CResult ExchangeText(const CStopSignal& stop, const std::string& host, uint16_t 
   const auto deadline = [idleTimeout] { return CDeadline::In(idleTimeout); };
   CToolSocket socket(stop);
   if (!socket.Create() || !socket.Connect(host, port, deadline())) {
+    if (stop.IsStopped()) return CResult::Stopped();
+    if (socket.LastError() == ETIMEDOUT) {
+      return NoAnswerWithin(host, static_cast<uint32_t>(idleTimeout.count()));
+    }
     return CResult::Failed(ids::kCannotConnect, host);
   }
   if (!request.empty() && !socket.Send(request, deadline())) {

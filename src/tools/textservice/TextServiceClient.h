@@ -21,8 +21,9 @@ inline constexpr std::chrono::seconds kDefaultTextTimeout{60};
 
 // Connects to `host`:`port`, sends `request` unless it is empty, and reads in chunks of at
 // most 512 bytes; what is already there is handed to `listener.OnText` together, so a slow
-// server's text shows as it comes. Failed with "연결할 수 없음: <host>" when no connection
-// was made within `idleTimeout`; Stopped when a stop ended it after the connection. An answer
+// server's text shows as it comes. Failed with "연결할 수 없음: <host>" when the connection
+// is refused or cannot be made, with NoAnswerWithin when it was not made within `idleTimeout`;
+// Stopped when a stop ended it, before or after the connection. An answer
 // cut short (the connection reset, `idleTimeout` without a byte, more than `maxBytes`) keeps
 // what came, says why through `listener.OnStatus` and fails without a message of its own. Ok
 // otherwise (also when the send failed, which ends the exchange without output).
