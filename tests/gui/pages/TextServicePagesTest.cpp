@@ -129,8 +129,7 @@ class CTextServicePagesTest : public QObject {
     QVERIFY(Control<QPushButton>(page, "stop")->isEnabled());
     Control<QPushButton>(page, "stop")->click();
     QVERIFY(finished.wait(2000));
-    QCOMPARE(m_messages.size(), size_t{1});
-    QCOMPARE(m_messages[0].text, QStringLiteral("연결할 수 없음: ") + QString::fromLatin1(silent));
+    QVERIFY(m_messages.empty());  // a stop is not an error
     ExpectIdle(page);
   }
 
