@@ -813,8 +813,8 @@ std::string CThroughputTool::Report(const Input& input, const Settings& /*settin
   report += output.Readout(kThroughputStatus, "") + "\r\n\r\n";
   report += ListToText(Columns(), output.rows);
   // Only a redirected page has one; the other runs keep the report as it always was.
-  if (const std::string& finalUrl = output.Readout(kThroughputFinalUrl, "");
-      !finalUrl.empty()) {
+  // A copy: Readout hands back its fallback, a temporary here, when the run had none.
+  if (const std::string finalUrl = output.Readout(kThroughputFinalUrl, ""); !finalUrl.empty()) {
     report += UiText("5014.finalUrl") + " " + finalUrl + "\r\n";
   }
   return report;
