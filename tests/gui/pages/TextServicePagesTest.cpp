@@ -136,7 +136,11 @@ class CTextServicePagesTest : public QObject {
   void closingWhileRunningNeitherHangsNorCrashes() {
     const QByteArray silent = qgetenv("MORVANE_SILENT_ADDR");
     if (silent.isEmpty()) QSKIP("needs the isolated namespace's silent address");
-    CFixtureServer flood("127.0.0.3", 43, CFixtureServer::Flood(std::string(4096, 'x') + "\n"));
+    // Holds the connection after a first line: a flood could reach the answer cap and end
+    // the run before the page is closed.
+    CFixtureServer holding("127.0.0.3", 43, SOCK_STREAM,
+                           {CFixtureStep::ExpectLine(), CFixtureStep::Send("Registrant: x\n"),
+                            CFixtureStep::StallUntilClosed()});
     auto connecting = std::make_unique<CFingerPage>();
     auto receiving = std::make_unique<CWhoisPage>();
     Control<COXHistoryCombo>(*connecting, "1019")
