@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "CliCommon.h"
 #include "ToolCommand.h"
 #include "core/BuildInfo.h"
+#include "core/CurlOnDemand.h"
 #include "core/OpenFileLimit.h"
 #include "tools/ToolRegistry.h"
 
@@ -51,8 +50,7 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kExitUsage;
   }
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   const int status = RunToolCommand(*tool, std::vector<std::string>(argv + 2, argv + argc));
-  curl_global_cleanup();
+  ReleaseCurlIfLoaded();
   return status;
 }

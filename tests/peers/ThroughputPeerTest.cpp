@@ -307,6 +307,22 @@ TEST(ThroughputFailureTest, MissingCaBundleSaysWhatToInstall) {
   EXPECT_NE(run.err.find("sudo apt-get install ca-certificates"), std::string::npos) << run.err;
 }
 
+// libcurl and its libraries load for a transfer, and only then: the other tools start without
+// them. The dynamic loader names every file it opens under LD_DEBUG=files.
+TEST(ThroughputLibraryTest, OnlyATransferLoadsLibcurl) {
+  const CCliOptions traced{.environment = {"LD_DEBUG=files"}};
+  const CCliRun transfer = RunCli({"throughput", "http://127.0.0.6/dir/a.gif"}, traced);
+  EXPECT_EQ(transfer.status, 0) << transfer.err;
+  EXPECT_NE(transfer.err.find("libcurl.so.4"), std::string::npos) << transfer.err;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"routes"}, {"netstat"}, {"whois", "--server", "127.0.0.1", "a.test"}}) {
+    SCOPED_TRACE(args.front());
+    const CCliRun run = RunCli(args, traced);
+    EXPECT_NE(run.err.find("libc.so.6"), std::string::npos) << run.err;  // the trace is there
+    EXPECT_EQ(run.err.find("libcurl"), std::string::npos) << run.err;
+  }
+}
+
 // ---- FTP (vsftpd, only as root) ----
 
 class ThroughputFtpTest : public testing::Test {

@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include <curl/curl.h>
-
 #include "MainFrame.h"
 #include "PondrelApp.h"
 #include "core/BuildInfo.h"
+#include "core/CurlOnDemand.h"
 #include "core/OpenFileLimit.h"
 #include "tools/ToolRegistry.h"
 #include "view/PondrelView.h"
@@ -112,7 +111,6 @@ bool StartRunOption(CMainFrame& frame, const CRunOption& option) {
 
 int main(int argc, char** argv) {
   if (AnsweredInformationOption(argc, argv)) return 0;
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   RaiseOpenFileLimit();
   int status = 1;
   {
@@ -132,6 +130,6 @@ int main(int argc, char** argv) {
       if (!started && runOption.quitAfterRun) status = 1;
     }
   }
-  curl_global_cleanup();
+  ReleaseCurlIfLoaded();
   return status;
 }

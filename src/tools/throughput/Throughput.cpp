@@ -17,6 +17,7 @@
 
 #include "EmbeddedObjects.h"
 #include "core/BusyFlag.h"
+#include "core/CurlOnDemand.h"
 #include "core/StopSignal.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -765,6 +766,11 @@ std::vector<CReadoutDeclaration> CThroughputTool::Readouts() {
 }
 
 CResult CThroughputTool::Check(Input& input, const Settings& /*settings*/) {
+  // Without libcurl no URL would parse: say what is missing rather than call the URL bad.
+  if (const std::string problem = CurlLoadProblem(); !problem.empty()) {
+    return CResult::FailedWithText(
+        FormatMessageText(UiText("throughput.noCurl"), std::vector<std::string>{problem}));
+  }
   std::string url = TrimBlanks(input.url);
   if (!IsAccepted(ParseUrl(url))) {
     // A scheme of its own is not taken for a host name ("gopher://x" is no http://gopher).
