@@ -328,6 +328,7 @@ class CHttpFixture {
   }
   int Connections() const { return m_connections.load(); }
   bool Stalled() const { return m_stalled.load(); }
+  bool Sent() const { return m_sent.load(); }  // the whole file, by a server that goes silent
 
   static std::string Ok(const std::string& body, const char* version = "HTTP/1.1") {
     return std::string(version) +
@@ -380,6 +381,7 @@ class CHttpFixture {
   std::vector<std::string> m_requests;  // guarded by m_lock
   std::atomic<int> m_connections{0};
   std::atomic<bool> m_stalled{false};
+  std::atomic<bool> m_sent{false};
   CFixtureServer m_server;  // last: its thread ends before the members it uses
 };
 
@@ -680,12 +682,15 @@ TEST(ThroughputTest, RedirectsStopAtTwentyAndAtOtherSchemes) {
 // A small FTP server for one file, active mode only: the dialogue libcurl has for a download
 // (USER, PASS, PWD, EPRT or PORT, TYPE, SIZE, RETR, QUIT). The file goes out on a connection
 // to the client's data port; after `stallAfter` bytes the server waits for the client to hang
-// up instead.
+// up instead. A server that does not `acknowledge` sends the whole file and then says nothing
+// more, neither the 226 nor an answer to QUIT.
 class CFtpFixture {
  public:
-  explicit CFtpFixture(std::string file, size_t stallAfter = std::string::npos)
+  explicit CFtpFixture(std::string file, size_t stallAfter = std::string::npos,
+                       bool acknowledges = true)
       : m_file(std::move(file)),
         m_stallAfter(stallAfter),
+        m_acknowledges(acknowledges),
         m_server(
             kLoopback, 0, [this](int fd, const std::string&) { Serve(fd); },
             CFixtureServer::EFirstLine::Skip) {}
@@ -698,6 +703,7 @@ class CFtpFixture {
     return m_commands;
   }
   bool Stalled() const { return m_stalled.load(); }
+  bool Sent() const { return m_sent.load(); }  // the whole file, by a server that goes silent
 
  private:
   static bool ReadLine(int fd, std::string& line) {
@@ -766,6 +772,11 @@ class CFtpFixture {
         CFixtureServer::SendAll(fd, "150 opening\r\n");
         SendFile(data);
         if (m_stalled) return;
+        if (!m_acknowledges) {
+          m_sent = true;
+          CFixtureServer::WaitForClose(fd);
+          return;
+        }
         CFixtureServer::SendAll(fd, "226 done\r\n");
       } else if (verb == "QUIT") {
         CFixtureServer::SendAll(fd, "221 bye\r\n");
@@ -793,9 +804,11 @@ class CFtpFixture {
 
   const std::string m_file;
   const size_t m_stallAfter;
+  const bool m_acknowledges;
   mutable std::mutex m_lock;
   std::vector<std::string> m_commands;  // guarded by m_lock
   std::atomic<bool> m_stalled{false};
+  std::atomic<bool> m_sent{false};
   CFixtureServer m_server;  // last: its thread ends before the members it uses
 };
 
@@ -851,6 +864,20 @@ TEST(ThroughputTest, FtpStopEndsTheDownloadBetweenReads) {
   EXPECT_EQ(run.get().status, EStatus::kStopped);
   EXPECT_EQ(listener.Output().rows.size(), 2u);
   EXPECT_EQ(EndStatusItems(listener.Output().Readout(kThroughputStatus, "")), 2u);
+}
+
+// The file arrived but the server never acknowledges it, nor the QUIT that ends the session:
+// libcurl would wait minutes for each reply. A stop ends the run at once all the same.
+TEST(ThroughputTest, FtpStopDoesNotWaitForAServerThatNeverAnswersAgain) {
+  CFtpFixture server(std::string(4096, 'f'), std::string::npos, /*acknowledges=*/false);
+  CStopSignal stop;
+  CThroughputListener listener;
+  std::future<CResult> run = StartThroughput(server.Url("/quiet"), stop, listener);
+  ASSERT_TRUE(WaitUntil([&] { return server.Sent() && listener.Rows() == 1; }));
+  stop.Stop();
+  ASSERT_EQ(run.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(run.get().status, EStatus::kStopped);
+  EXPECT_EQ(listener.Output().rows.size(), 1u);
 }
 
 }  // namespace

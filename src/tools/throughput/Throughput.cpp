@@ -179,6 +179,10 @@ class CThroughputRun {
 
   // Ends the connections (the closing statuses come from here) and releases libcurl.
   void Close() {
+    // Ending an FTP session waits for the server's answer to QUIT, up to two minutes, with no
+    // callback to stop it: after a stop, the control connection is cut first and nothing is
+    // waited for.
+    if (m_stop.IsStopped() && m_controlFd >= 0) shutdown(m_controlFd, SHUT_RDWR);
     if (m_multi && m_easy) curl_multi_remove_handle(m_multi.get(), m_easy.get());
     m_easy.reset();
     m_multi.reset();
