@@ -16,7 +16,13 @@ std::string JsonString(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    if (length > 1) {
+    if (length == 2 && c == '\xC2' && static_cast<uint8_t>(text[1]) <= 0x9F) {
+      // A C1 control (U+0080 to U+009F): escaped like the C0 ones, so no reader obeys it.
+      const auto code = static_cast<uint8_t>(text[1]);
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 0x0F];
+    } else if (length > 1) {
       out.append(text.substr(0, length));
     } else if (c == '"' || c == '\\') {
       out += '\\';

@@ -58,23 +58,31 @@ std::string CCrLfStream::Convert(std::string_view piece) {
 
 std::string ShowControlCharacters(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto escape = [](std::string& out, const char* prefix, unsigned char code) {
+    out += prefix;
+    out += kHex[code >> 4];
+    out += kHex[code & 0x0F];
+  };
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\t' || byte == '\r' || byte == '\n') {
+    // A CR that ends no line would return the cursor and let what follows overwrite the line.
+    const bool lineEnd = byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (byte == '\t' || byte == '\n' || lineEnd) {
       out += static_cast<char>(byte);
     } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      const auto code = static_cast<unsigned char>(text[++i]);
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 0x0F];
+      escape(out, "\\x", byte);
+    } else if (byte < 0x80) {
+      out += static_cast<char>(byte);
+    } else if (const size_t length = Utf8SequenceLength(text.substr(i));
+               length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      escape(out, "\\u00", static_cast<unsigned char>(text[++i]));  // a C1 control in UTF-8
+    } else if (length > 0) {
+      out.append(text.substr(i, length));
+      i += length - 1;
+    } else if (byte <= 0x9F) {
+      escape(out, "\\x", byte);  // a C1 control as one byte, which 8-bit terminals obey
     } else {
       out += static_cast<char>(byte);
     }

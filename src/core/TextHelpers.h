@@ -20,9 +20,10 @@ std::string TrimBlanks(std::string_view text);
 std::string ListToText(const std::vector<std::string>& headers,
                        const std::deque<std::vector<std::string>>& rows);
 
-// `text` safe for a terminal: control characters other than TAB, CR and LF (C0, DEL, and the
-// C1 controls U+0080 to U+009F in UTF-8) become visible escapes ("\x1B", "\u009B"), so a
-// server's ESC sequences cannot retitle or clear the user's terminal. Other bytes stay.
+// `text` safe for a terminal: control characters other than TAB, LF and the CR of a CR LF (C0,
+// DEL, the C1 controls U+0080 to U+009F in UTF-8, and the bytes 0x80 to 0x9F outside UTF-8)
+// become visible escapes ("\x1B", "\u009B", "\x9B"), so a server's ESC sequences cannot
+// retitle or clear the user's terminal, nor a bare CR overwrite a line. Other bytes stay.
 std::string ShowControlCharacters(std::string_view text);
 
 // Length of the valid UTF-8 sequence at the start of `text` (not empty), 0 when it is not one.

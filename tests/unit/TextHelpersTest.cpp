@@ -87,6 +87,11 @@ TEST(TextHelpersTest, ShowControlCharactersLeavesNothingATerminalObeys) {
        "\\u009B2J"},                                       // the one-character CSI in UTF-8
       {"\xc2\xa0 \xed\x95\x91", "\xc2\xa0 \xed\x95\x91"},  // other UTF-8 stays
       {"\xc2", "\xc2"},
+      {"secret\rHIDDEN\r\n", "secret\\x0DHIDDEN\r\n"},  // a bare CR would overwrite the line
+      {"\x9b"
+       "2J \x9d\x9c \xa0",
+       "\\x9B2J \\x9D\\x9C \xa0"},                // C1 as one byte each
+      {"\xed\x95\x91\x9b", "\xed\x95\x91\\x9B"},  // after UTF-8, and inside none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
