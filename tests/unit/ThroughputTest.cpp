@@ -681,16 +681,22 @@ TEST(ThroughputTest, RedirectsStopAtTwentyAndAtOtherSchemes) {
 
 // A small FTP server for one file, active mode only: the dialogue libcurl has for a download
 // (USER, PASS, PWD, EPRT or PORT, TYPE, SIZE, RETR, QUIT). The file goes out on a connection
-// to the client's data port; after `stallAfter` bytes the server waits for the client to hang
-// up instead. A server that does not `acknowledge` sends the whole file and then says nothing
-// more, neither the 226 nor an answer to QUIT.
+// to the client's data port, unless the behaviour says otherwise.
+struct CFtpBehaviour {
+  // After this many bytes the server waits for the client to hang up.
+  size_t stallAfter = std::string::npos;
+  // False: the whole file goes out, and then nothing more, neither the 226 nor an answer to
+  // QUIT.
+  bool acknowledges = true;
+  // Not empty: RETR gets this reply instead of the file.
+  std::string refusal{};
+};
+
 class CFtpFixture {
  public:
-  explicit CFtpFixture(std::string file, size_t stallAfter = std::string::npos,
-                       bool acknowledges = true)
+  explicit CFtpFixture(std::string file, CFtpBehaviour behaviour = {})
       : m_file(std::move(file)),
-        m_stallAfter(stallAfter),
-        m_acknowledges(acknowledges),
+        m_behaviour(std::move(behaviour)),
         m_server(
             kLoopback, 0, [this](int fd, const std::string&) { Serve(fd); },
             CFixtureServer::EFirstLine::Skip) {}
@@ -768,11 +774,13 @@ class CFtpFixture {
         CFixtureServer::SendAll(fd, "200 binary\r\n");
       } else if (verb == "SIZE") {
         CFixtureServer::SendAll(fd, "213 " + std::to_string(m_file.size()) + "\r\n");
+      } else if (verb == "RETR" && !m_behaviour.refusal.empty()) {
+        CFixtureServer::SendAll(fd, m_behaviour.refusal + "\r\n");
       } else if (verb == "RETR") {
         CFixtureServer::SendAll(fd, "150 opening\r\n");
         SendFile(data);
         if (m_stalled) return;
-        if (!m_acknowledges) {
+        if (!m_behaviour.acknowledges) {
           m_sent = true;
           CFixtureServer::WaitForClose(fd);
           return;
@@ -791,8 +799,8 @@ class CFtpFixture {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-      if (m_stallAfter < m_file.size()) {
-        CFixtureServer::SendAll(fd, std::string_view(m_file).substr(0, m_stallAfter));
+      if (m_behaviour.stallAfter < m_file.size()) {
+        CFixtureServer::SendAll(fd, std::string_view(m_file).substr(0, m_behaviour.stallAfter));
         m_stalled = true;
         CFixtureServer::WaitForClose(fd);
       } else {
@@ -803,8 +811,7 @@ class CFtpFixture {
   }
 
   const std::string m_file;
-  const size_t m_stallAfter;
-  const bool m_acknowledges;
+  const CFtpBehaviour m_behaviour;
   mutable std::mutex m_lock;
   std::vector<std::string> m_commands;  // guarded by m_lock
   std::atomic<bool> m_stalled{false};
@@ -854,7 +861,7 @@ TEST(ThroughputTest, FtpFileInReadsOf4096Bytes) {
 }
 
 TEST(ThroughputTest, FtpStopEndsTheDownloadBetweenReads) {
-  CFtpFixture server(std::string(8 * 4096, 'f'), 2 * 4096);
+  CFtpFixture server(std::string(8 * 4096, 'f'), {.stallAfter = 2 * 4096});
   CStopSignal stop;
   CThroughputListener listener;
   std::future<CResult> run = StartThroughput(server.Url("/big"), stop, listener);
@@ -869,7 +876,7 @@ TEST(ThroughputTest, FtpStopEndsTheDownloadBetweenReads) {
 // The file arrived but the server never acknowledges it, nor the QUIT that ends the session:
 // libcurl would wait minutes for each reply. A stop ends the run at once all the same.
 TEST(ThroughputTest, FtpStopDoesNotWaitForAServerThatNeverAnswersAgain) {
-  CFtpFixture server(std::string(4096, 'f'), std::string::npos, /*acknowledges=*/false);
+  CFtpFixture server(std::string(4096, 'f'), {.acknowledges = false});
   CStopSignal stop;
   CThroughputListener listener;
   std::future<CResult> run = StartThroughput(server.Url("/quiet"), stop, listener);
@@ -878,6 +885,17 @@ TEST(ThroughputTest, FtpStopDoesNotWaitForAServerThatNeverAnswersAgain) {
   ASSERT_EQ(run.wait_for(3s), std::future_status::ready);
   EXPECT_EQ(run.get().status, EStatus::kStopped);
   EXPECT_EQ(listener.Output().rows.size(), 1u);
+}
+
+// A refusal is told in the server's own words, not in a message of an earlier step.
+TEST(ThroughputTest, FtpRefusalIsTheServersReply) {
+  CFtpFixture server("file", {.refusal = "550 Failed to open file."});
+  CStopSignal stop;
+  CThroughputListener listener;
+  const CResult result = RunThroughput(server.Url("/gone.bin"), stop, listener);
+  EXPECT_TRUE(result.IsFailed());
+  EXPECT_EQ(result.Text(), std::string(curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND)) +
+                               ": 550 Failed to open file.");
 }
 
 }  // namespace

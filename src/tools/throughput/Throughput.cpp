@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "EmbeddedObjects.h"
@@ -340,6 +342,7 @@ class CThroughputRun {
     CURL* easy = m_easy.get();
     CURLM* multi = m_multi.get();
     m_error[0] = '\0';
+    m_lastReply.clear();
     m_answered = false;
     m_bodyStarted = false;
     m_requestSent = false;
@@ -396,7 +399,11 @@ class CThroughputRun {
     }
     std::string text = m_error;
     const std::string reason = curl_easy_strerror(code);
-    if (text.empty()) {
+    // A refusal by an FTP server is its own last reply. libcurl's buffer keeps the first
+    // message of the transfer, which may be of a step it went on from (EPRT before PORT).
+    if (m_ftp && (m_lastReply.starts_with('4') || m_lastReply.starts_with('5'))) {
+      text = reason + ": " + m_lastReply;
+    } else if (text.empty()) {
       text = reason;
     } else if (text.find(reason) == std::string::npos) {
       text = reason + ": " + text;
@@ -493,6 +500,12 @@ class CThroughputRun {
     auto& run = *static_cast<CThroughputRun*>(context);
     const size_t bytes = size * count;
     run.m_lastHeader = Clock::now();
+    if (run.m_ftp) {
+      // FTP: a line of the server's replies.
+      std::string_view line(data, std::min(bytes, kThroughputMaxReplyShown));
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+      run.m_lastReply = line;
+    }
     // The replies to the FTP login come before the request; the first line after it answers.
     if (run.m_requestSent && !run.m_answered) {
       run.m_answered = true;
@@ -603,6 +616,7 @@ class CThroughputRun {
   std::unique_ptr<CURL, CEasyDeleter> m_easy;
   std::unique_ptr<curl_slist, CSlistDeleter> m_headers;
   char m_error[CURL_ERROR_SIZE] = {};
+  std::string m_lastReply;  // FTP: the server's last reply line of the transfer
   std::string m_caBundle;  // the CA certificates HTTPS is checked against, for its error
   CThroughputStatistics m_statistics;
 

@@ -25,6 +25,8 @@ inline constexpr const char* kThroughputStatus = "status";         // 1104, the 
 // The page's URL after its redirects; reported only when it was redirected.
 inline constexpr const char* kThroughputFinalUrl = "final url";
 
+// An FTP server's reply line, as a failure shows it, at most this long.
+inline constexpr size_t kThroughputMaxReplyShown = 256;
 // Redirects followed for one item, as browsers allow.
 inline constexpr long kThroughputMaxRedirects = 20;
 // FTP rows: one per this many bytes of the file (the last may be shorter).
