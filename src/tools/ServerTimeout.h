@@ -10,7 +10,9 @@
 // "Timeout", whole seconds: an option of the command line, which has no stop button. The page
 // waits as long, and can be stopped sooner.
 template <class TSettings>
-CSettingField<TSettings> TimeoutSettingField(uint32_t TSettings::*field, uint32_t defaultSeconds) {
+CSettingField<TSettings> TimeoutSettingField(
+    uint32_t TSettings::*field, uint32_t defaultSeconds,
+    const char* help = "give up on a server that says nothing for this long") {
   return {{.name = "Timeout",
            .kind = ESettingKind::kNumber,
            .control = ESettingControl::kNone,
@@ -19,7 +21,7 @@ CSettingField<TSettings> TimeoutSettingField(uint32_t TSettings::*field, uint32_
            .minimum = 1,
            .maximum = 3600,
            .valueName = "SECONDS",
-           .help = "give up on a server that says nothing for this long"},
+           .help = help},
           field};
 }
 

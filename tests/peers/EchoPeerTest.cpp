@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "tools/echo/EchoTool.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 CEchoTool::Settings Defaults() {
   return CToolTypes<CEchoTool>::SettingsFrom(EchoTool().DefaultSettings());
@@ -80,6 +83,15 @@ TEST(EchoCliTest, Options) {
   const CCliRun zero = RunCli({"echo", "--port", "0", host}, {.input = "x\n"});
   EXPECT_EQ(zero.status, 1);
   EXPECT_NE(zero.err.find("포트 번호를 지정해야 합니다."), std::string::npos) << zero.err;
+}
+
+// A host that never takes the connection is given up on at --timeout.
+TEST(EchoCliTest, GivesUpOnASilentHostAtItsTimeout) {
+  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
+  const CCliRun run = RunCli({"echo", "--timeout", "1", silent}, {.input = "x\n", .guard = 30s});
+  EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
+  EXPECT_EQ(run.err, "No answer from " + silent + " within 1 s.\n");
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ CEchoTool::Settings EchoSettings(bool tcp, uint16_t port) {
           .onEnter = true,
           .enterCrLf = false,
           .showAsHex = false,
-          .port = port};
+          .port = port,
+          .timeout = kDefaultEchoConnectSeconds};
 }
 
 struct CRunEnd {

@@ -17,6 +17,7 @@
 #include "core/StringTable.h"
 #include "core/Wait.h"
 #include "net/ToolSocket.h"
+#include "tools/ServerTimeout.h"
 #include "tools/textservice/TextServiceClient.h"
 
 namespace {
@@ -25,8 +26,6 @@ using namespace std::chrono_literals;
 
 // After the input ends: how long a silent peer is waited for before the run ends.
 constexpr auto kLastAnswerWait = 2s;
-// A host that does not take the connection within this long is given up on.
-constexpr auto kConnectTimeout = 60s;
 
 // What became ready in one wait.
 struct CReady {
@@ -179,6 +178,8 @@ std::vector<CSettingField<CEchoTool::Settings>> CEchoTool::SettingFields() {
       {{"Port", ESettingKind::kNumber, ESettingControl::kNumberField, "1056", kEchoPort, 0, 65535,
         "5015.1027", "N", "a port other than the echo port 7"},
        &Settings::port},
+      TimeoutSettingField(&Settings::timeout, kDefaultEchoConnectSeconds,
+                          "give up on a host that does not take the connection within this long"),
   };
   fields[0].declared.option = "";
   fields[1].declared.option = "udp";
@@ -202,8 +203,10 @@ CResult CEchoTool::Run(const Input& input, const Settings& settings, Services& s
   CToolSocket socket(stop);
   const auto port = static_cast<uint16_t>(EchoTargetPort(settings.useEcho, settings.port));
   if (!socket.Create(settings.useTcp ? SOCK_STREAM : SOCK_DGRAM) ||
-      !socket.Connect(input.host, port, CDeadline::In(kConnectTimeout))) {
-    return stop.IsStopped() ? CResult::Stopped() : CResult::Failed(ids::kCannotConnect, input.host);
+      !socket.Connect(input.host, port, CDeadline::In(std::chrono::seconds(settings.timeout)))) {
+    if (stop.IsStopped()) return CResult::Stopped();
+    if (socket.LastError() == ETIMEDOUT) return NoAnswerWithin(input.host, settings.timeout);
+    return CResult::Failed(ids::kCannotConnect, input.host);
   }
   CEchoTyping typing(settings.onEnter, settings.enterCrLf);
   CEchoLineEnds lineEnds;

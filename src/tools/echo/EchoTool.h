@@ -31,6 +31,9 @@ class CStdinLineSource final : public IEchoLineSource {
   bool m_ended = false;
 };
 
+// A host that does not take the connection within this long is given up on (--timeout).
+inline constexpr uint32_t kDefaultEchoConnectSeconds = 60;
+
 struct CEchoTool {
   struct Input {
     std::string host;
@@ -43,6 +46,7 @@ struct CEchoTool {
     bool enterCrLf;  // "EnterCRLF": Enter sends CR LF; else CR
     bool showAsHex;  // "ShowAsHex": received bytes as a hex dump
     uint32_t port;   // "Port"
+    uint32_t timeout;  // "Timeout", seconds: how long a connection may take to be made
   };
   struct Services {
     IEchoLineSource* lines = nullptr;
