@@ -17,6 +17,43 @@
 namespace {
 
 const QChar kSeparator = u'|';
+const QChar kEscape = u'\\';
+
+// The stored form of a list: its entries joined by "|", each with "\\" before a "|" or "\\"
+// of its own, so that any text comes back as it went. Lists stored before, without those
+// escapes, read as they always did unless an entry had a "\\" just before a "|" or another
+// "\\".
+QString JoinEntries(const QStringList& entries) {
+  QString joined;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined += kSeparator;
+    for (const QChar c : entries[i]) {
+      if (c == kSeparator || c == kEscape) joined += kEscape;
+      joined += c;
+    }
+  }
+  return joined;
+}
+
+// The entries of a stored list; empty ones are dropped.
+QStringList SplitEntries(const QString& stored) {
+  QStringList entries;
+  QString entry;
+  for (qsizetype i = 0; i < stored.size(); ++i) {
+    const QChar c = stored[i];
+    if (c == kEscape && i + 1 < stored.size() &&
+        (stored[i + 1] == kSeparator || stored[i + 1] == kEscape)) {
+      entry += stored[++i];
+    } else if (c == kSeparator) {
+      if (!entry.isEmpty()) entries.append(entry);
+      entry.clear();
+    } else {
+      entry += c;
+    }
+  }
+  if (!entry.isEmpty()) entries.append(entry);
+  return entries;
+}
 // The least width of the combo, in wide characters (about twelve of a host name), whatever its
 // entries: a pasted URL of hundreds of characters must not widen the page and the window with
 // it. The combo still stretches with the page.
@@ -100,7 +137,7 @@ bool COXHistoryCombo::SaveHistory(const QString& valueName, const QString& compa
   if (!ResolveNames(valueName, companyName, applicationName)) return false;
   if (addCurrent) AddNewItemToHistory();
 
-  const QString joined = Entries().join(kSeparator);
+  const QString joined = JoinEntries(Entries());
   return ChangeSettings(companyName, applicationName, [&](QSettings& settings) {
     settings.beginGroup(HistoryGroup());
     if (joined.isEmpty()) {
@@ -127,7 +164,7 @@ bool COXHistoryCombo::LoadHistory(const QString& valueName, const QString& compa
   }
 
   m_combo->clear();
-  if (m_maxCount > 0) m_combo->addItems(stored.split(kSeparator, Qt::SkipEmptyParts));
+  if (m_maxCount > 0) m_combo->addItems(SplitEntries(stored));
   if (selectFirst && m_combo->count() > 0) {
     m_combo->setCurrentIndex(0);
     if (m_combo->hasFocus() && m_combo->isEnabled()) m_combo->lineEdit()->selectAll();

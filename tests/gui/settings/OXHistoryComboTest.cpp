@@ -156,7 +156,7 @@ class CHistoryComboTest : public QObject {
     QCOMPARE(StoredHistory(u"Whois"_s).toString(), u"typed.example|a.example"_s);
   }
 
-  // Loading splits at "|", drops empty pieces and ignores the maximum.
+  // Loading splits at "|" (not at "\\|"), drops empty pieces and ignores the maximum.
   void load_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("maximum");
@@ -167,6 +167,23 @@ class CHistoryComboTest : public QObject {
         << u"|a.example||b.example|"_s << 6 << QStringList{u"a.example"_s, u"b.example"_s};
     QTest::newRow("maximum zero loads nothing") << u"a.example"_s << 0 << QStringList();
     QTest::newRow("nothing stored") << QString() << 6 << QStringList();
+    QTest::newRow("escaped bar and backslash")
+        << uR"(http://a.test/?q=a\|b|c:\\d|e\f)"_s << 6
+        << QStringList{u"http://a.test/?q=a|b"_s, uR"(c:\d)"_s, uR"(e\f)"_s};
+  }
+
+  // Any text comes back as it went: a "|" or "\\" of an entry is escaped in the stored list.
+  void entriesWithBarsAndBackslashesSurviveASaveAndALoad() {
+    const QStringList entries{u"http://a.test/?q=a|b"_s, uR"(c:\d\)"_s, u"|"_s, u"plain"_s};
+    COXHistoryCombo combo;
+    combo.AddEntries(entries);
+    QVERIFY(combo.SaveHistory(u"Throughtput"_s, kCompany, kApplication, false));
+    QCOMPARE(StoredHistory(u"Throughtput"_s).toString(),
+             uR"(http://a.test/?q=a\|b|c:\\d\\|\||plain)"_s);
+    ReloadSettingsFromDisk();
+    COXHistoryCombo reloaded;
+    QVERIFY(reloaded.LoadHistory(u"Throughtput"_s, kCompany, kApplication, true));
+    QCOMPARE(reloaded.Entries(), entries);
   }
   void load() {
     QFETCH(QString, stored);
@@ -188,16 +205,6 @@ class CHistoryComboTest : public QObject {
     QCOMPARE(combo.Count(), 30);
     QVERIFY(combo.AddNewItemToHistory(u"new.example"_s));
     QCOMPARE(combo.Entries(), QStringList{u"new.example"_s} + Hosts(1, 24));
-  }
-
-  void pipeInAnEntryComesBackSplit() {
-    COXHistoryCombo combo;
-    combo.AddNewItemToHistory(u"b.example"_s);
-    combo.AddNewItemToHistory(u"user|a.example"_s);
-    QVERIFY(combo.SaveHistory(u"Finger"_s, kCompany, kApplication, false));
-    ReloadSettingsFromDisk();
-    QVERIFY(combo.LoadHistory(u"Finger"_s, kCompany, kApplication, true));
-    QCOMPARE(combo.Entries(), (QStringList{u"user"_s, u"a.example"_s, u"b.example"_s}));
   }
 
   void attachedHistorySavesOnDestruction() {
