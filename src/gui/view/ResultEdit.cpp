@@ -37,7 +37,8 @@ CResultEdit::CResultEdit(QWidget* parent) : QPlainTextEdit(parent) {
 void CResultEdit::SetResultText(std::string text) {
   m_text = std::move(text);
   m_shown = m_text.size();
-  setPlainText(Displayable(m_text));
+  m_shownLineLength = 0;
+  setPlainText(BreakLongLines(Displayable(m_text)));
 }
 
 void CResultEdit::AppendResultText(std::string_view text) {
@@ -46,13 +47,35 @@ void CResultEdit::AppendResultText(std::string_view text) {
   if (showable <= m_shown) return;
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(Displayable(std::string_view(m_text).substr(m_shown, showable - m_shown)));
+  cursor.insertText(
+      BreakLongLines(Displayable(std::string_view(m_text).substr(m_shown, showable - m_shown))));
   m_shown = showable;
+}
+
+QString CResultEdit::BreakLongLines(const QString& shown) {
+  QString broken;
+  broken.reserve(shown.size() + shown.size() / kMaxShownLine + 1);
+  for (const QChar c : shown) {
+    if (c == u'\n') {
+      m_shownLineLength = 0;
+    } else {
+      // A surrogate pair goes whole onto one line.
+      const qsizetype room = c.isHighSurrogate() ? 2 : 1;
+      if (!c.isLowSurrogate() && m_shownLineLength + room > kMaxShownLine) {
+        broken += u'\n';
+        m_shownLineLength = 0;
+      }
+      ++m_shownLineLength;
+    }
+    broken += c;
+  }
+  return broken;
 }
 
 void CResultEdit::ClearResult() {
   m_text.clear();
   m_shown = 0;
+  m_shownLineLength = 0;
   clear();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The read-only result text of a page, black on pale yellow. It keeps the received bytes
 // exactly as they came (CR LF, stray CRs, NULs), because the report must carry them; what is
-// shown is the same text made displayable.
+// shown is the same text made displayable, a line longer than kMaxShownLine shown in pieces.
 
 #include <QPlainTextEdit>
 
@@ -11,6 +11,10 @@
 class CResultEdit : public QPlainTextEdit {
   Q_OBJECT
  public:
+  // Laying out a line costs time in its length at every insertion into it: an answer without
+  // line ends would take time in the square of its size to show.
+  static constexpr qsizetype kMaxShownLine = 1024;
+
   explicit CResultEdit(QWidget* parent = nullptr);
 
   void SetResultText(std::string text);
@@ -21,8 +25,12 @@ class CResultEdit : public QPlainTextEdit {
   void ClearResult();
 
  private:
+  // `shown` with a line break wherever the line it continues would pass kMaxShownLine.
+  QString BreakLongLines(const QString& shown);
+
   std::string m_text;
-  size_t m_shown = 0;  // bytes of m_text already in the widget
+  size_t m_shown = 0;               // bytes of m_text already in the widget
+  qsizetype m_shownLineLength = 0;  // characters of the widget's last line
 };
 
 // The background of result edits and result lists.
