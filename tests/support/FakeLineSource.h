@@ -12,8 +12,8 @@ class CFakeLines final : public IEchoLineSource {
  public:
   explicit CFakeLines(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
   int Descriptor() const override { return -1; }
-  bool Read(std::vector<std::string>& lines) override {
-    lines.insert(lines.end(), m_lines.begin(), m_lines.end());
+  bool Read(std::vector<CEchoInputPiece>& pieces) override {
+    for (std::string& line : m_lines) pieces.push_back({std::move(line), true});
     m_lines.clear();
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -241,6 +242,41 @@ TEST(EchoRunTest, RefusedConnectionNamesTheHost) {
   const CResult result =
       CEchoTool::Run({"127.0.0.1"}, EchoSettings(true, closed), services, stop, listener);
   EXPECT_EQ(result.Text(), "연결할 수 없음: 127.0.0.1");
+}
+
+// Standard input without line ends goes on in pieces of a bounded size rather than being held
+// whole; a CR that may begin a CR LF waits for the next read.
+TEST(EchoStdinTest, ALineWithoutEndGoesOnInPieces) {
+  std::string input(kMaxHeldInputLine - 1, 'a');
+  input += "\r\n";                              // a line end split over two reads
+  input += std::string(2 * kMaxHeldInputLine, 'b');  // then no end until the input's
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(pipeFds[1]);
+  const int savedStdin = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(pipeFds[0], STDIN_FILENO), STDIN_FILENO);
+  close(pipeFds[0]);
+
+  CStdinLineSource source;
+  std::vector<CEchoInputPiece> pieces;
+  for (int reads = 0; reads < 100 && source.Read(pieces); ++reads) {
+  }
+  dup2(savedStdin, STDIN_FILENO);
+  close(savedStdin);
+
+  std::string rebuilt;
+  for (const CEchoInputPiece& piece : pieces) {
+    EXPECT_LT(piece.text.size(), 2 * kMaxHeldInputLine);  // at most one read more
+    rebuilt += piece.text + (piece.endsLine ? "\n" : "");
+  }
+  EXPECT_EQ(rebuilt, std::string(kMaxHeldInputLine - 1, 'a') + "\n" +
+                         std::string(2 * kMaxHeldInputLine, 'b') + "\n");
+  ASSERT_GE(pieces.size(), 3u);
+  EXPECT_FALSE(pieces[0].endsLine);  // the a's, before their CR LF came whole
+  EXPECT_EQ(pieces[0].text, std::string(kMaxHeldInputLine - 1, 'a'));
+  EXPECT_TRUE(pieces[1].endsLine);
+  EXPECT_EQ(pieces[1].text, "");
 }
 
 }  // namespace

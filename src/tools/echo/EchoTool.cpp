@@ -109,7 +109,7 @@ void KeepSent(std::string& sent, std::string_view text) {
 
 int CStdinLineSource::Descriptor() const { return m_ended ? -1 : STDIN_FILENO; }
 
-bool CStdinLineSource::Read(std::vector<std::string>& lines) {
+bool CStdinLineSource::Read(std::vector<CEchoInputPiece>& pieces) {
   if (m_ended) return false;
   char buffer[4096];
   ssize_t count = 0;
@@ -121,14 +121,22 @@ bool CStdinLineSource::Read(std::vector<std::string>& lines) {
   for (size_t end = m_partial.find('\n'); end != std::string::npos; end = m_partial.find('\n')) {
     std::string line = m_partial.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    pieces.push_back({std::move(line), true});
     m_partial.erase(0, end + 1);
   }
-  if (count > 0) return true;
+  if (count > 0) {
+    if (m_partial.size() >= kMaxHeldInputLine) {
+      // A CR that may start a CR LF stays for the next read.
+      const size_t kept = m_partial.back() == '\r' ? 1 : 0;
+      pieces.push_back({m_partial.substr(0, m_partial.size() - kept), false});
+      m_partial.erase(0, m_partial.size() - kept);
+    }
+    return true;
+  }
   // End of input, or input that cannot be read: what is left is the last line.
   if (!m_partial.empty()) {
     if (m_partial.back() == '\r') m_partial.pop_back();
-    lines.push_back(std::exchange(m_partial, {}));
+    pieces.push_back({std::exchange(m_partial, {}), true});
   }
   m_ended = true;
   return false;
@@ -242,17 +250,20 @@ CResult CEchoTool::Run(const Input& input, const Settings& settings, Services& s
     if (wantSource && sourceFd < 0) ready.source = true;
 
     if (ready.source) {
-      std::vector<std::string> lines;
-      inputOpen = services.lines->Read(lines);
+      std::vector<CEchoInputPiece> pieces;
+      inputOpen = services.lines->Read(pieces);
       if (!inputOpen) lastHeard = CSteadyClock::now();
-      for (const std::string& line : lines) {
-        for (const char ch : line + '\r') {
-          for (std::string& piece : typing.Type(ch)) {
-            sent += piece.size();
-            queue.Add(std::move(piece));
-          }
+      const auto type = [&](char ch) {
+        for (std::string& send : typing.Type(ch)) {
+          sent += send.size();
+          queue.Add(std::move(send));
         }
-        KeepSent(sentText, line + "\r\n");
+      };
+      for (const CEchoInputPiece& piece : pieces) {
+        for (const char ch : piece.text) type(ch);
+        if (piece.endsLine) type('\r');  // the Enter key
+        KeepSent(sentText, piece.text);
+        if (piece.endsLine) KeepSent(sentText, "\r\n");
       }
       ready.writable = !queue.Empty();
     }

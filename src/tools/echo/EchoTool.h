@@ -10,21 +10,31 @@
 #include "tools/ToolDefinition.h"
 
 // Lines to send, as they become available.
+// What the input had: a line, or the start of one that has not ended yet.
+struct CEchoInputPiece {
+  std::string text;  // without its line end
+  bool endsLine = true;
+};
+
 class IEchoLineSource {
  public:
   virtual ~IEchoLineSource() = default;
   // Readable when Read may have more; -1 when Read never has to be waited for.
   virtual int Descriptor() const = 0;
-  // Appends the lines available now, each without its line end, to `lines`; a last line
-  // without an LF counts once the input ends. False once the input has ended.
-  virtual bool Read(std::vector<std::string>& lines) = 0;
+  // Appends what is available now to `pieces`; a last line without an LF ends once the input
+  // ends. False once the input has ended.
+  virtual bool Read(std::vector<CEchoInputPiece>& pieces) = 0;
 };
+
+// A line of standard input is held back until its end only up to this many bytes; beyond, it
+// goes on in pieces, so that input without line ends takes bounded memory.
+inline constexpr size_t kMaxHeldInputLine = 4096;
 
 // Standard input as a line source; each Read reads once, so it never waits after a poll.
 class CStdinLineSource final : public IEchoLineSource {
  public:
   int Descriptor() const override;
-  bool Read(std::vector<std::string>& lines) override;
+  bool Read(std::vector<CEchoInputPiece>& pieces) override;
 
  private:
   std::string m_partial;
