@@ -80,9 +80,12 @@ CMainFrame::CMainFrame(const CSocketsInfo& sockets, bool mibAvailable, QWidget* 
   CreateToolBars();
   CreateStatusBar();
   const CDesktopPrograms programs;
-  // Defaults only where no list was kept: one the user emptied stays empty.
-  std::optional<std::vector<COXUserTool>> stored = LoadUserTools();
-  m_userTools = stored ? std::move(*stored) : programs.DefaultTools();
+  // Defaults only where no list was kept: one the user emptied stays empty. A list that does
+  // not read is left as it is, and a copy kept aside, until the user changes the tools.
+  CStoredUserTools stored = LoadUserTools();
+  m_userTools = stored.tools ? std::move(*stored.tools) : programs.DefaultTools();
+  m_keepStoredUserTools = stored.damaged;
+  if (stored.damaged && stored.newlyKept) m_damagedUserToolsCopy = stored.damagedCopy;
   QByteArray barState;
   if (ReadProfileValue(kBarState, kBarStateValue, barState)) restoreState(barState);
   // After the bar state, so that a list without tools hides the bar whatever was stored.
@@ -298,6 +301,7 @@ void CMainFrame::OnCustomizeUserTools() {
   CUserToolsDlg dialog(m_userTools, this);
   if (dialog.exec() != QDialog::Accepted) return;
   m_userTools = dialog.Tools();
+  m_keepStoredUserTools = false;
   RebuildUserTools(CDesktopPrograms());
 }
 
@@ -385,7 +389,7 @@ void CMainFrame::SaveWindowRect() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   m_view->SaveAllPages();
-  StoreUserTools(m_userTools);
+  if (!m_keepStoredUserTools) StoreUserTools(m_userTools);
   SaveWindowRect();
   m_view->ShutdownAllPages();
   if (m_help) m_help->close();

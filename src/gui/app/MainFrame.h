@@ -36,10 +36,13 @@ class CMainFrame : public QMainWindow {
   QAction* CommandAction(unsigned id) const { return m_actions.value(id); }
   // The user tools, as the Utilities menu and the user-tool bar show them.
   const std::vector<COXUserTool>& UserTools() const { return m_userTools; }
+  // Where a stored user-tool list that did not read was kept aside by this start, to be told
+  // once; empty otherwise.
+  const QString& DamagedUserToolsCopy() const { return m_damagedUserToolsCopy; }
 
  protected:
-  // Saves the pages' settings, the user tools, then the rectangle and bar state, then ends
-  // every run.
+  // Saves the pages' settings, the user tools (unless the stored list did not read and the user
+  // left the tools as they were), then the rectangle and bar state, then ends every run.
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -84,6 +87,8 @@ class CMainFrame : public QMainWindow {
   QToolBar* m_toolBar = nullptr;
   QToolBar* m_userToolBar = nullptr;
   std::vector<COXUserTool> m_userTools;
+  bool m_keepStoredUserTools = false;  // the stored list did not read: written only if changed
+  QString m_damagedUserToolsCopy;
   QList<QAction*> m_userToolActions;  // ids 1000 upward, on the bar and in the menu
   QAction* m_userToolSeparator = nullptr;
   // Hidden for want of tools, not by the user: the bar comes back with its tools.

@@ -75,6 +75,11 @@ bool CPondrelApp::InitInstance() {
     ShowMessageBox(m_frame.get(), QText(FormatMessageText(UiText("settings.damaged"), where)),
                    QText(LoadString(ids::kAppTitle)));
   }
+  if (const QString& copy = m_frame->DamagedUserToolsCopy(); !copy.isEmpty()) {
+    const std::vector<std::string> where{QDir::toNativeSeparators(copy).toStdString()};
+    ShowMessageBox(m_frame.get(), QText(FormatMessageText(UiText("usertools.damaged"), where)),
+                   QText(LoadString(ids::kAppTitle)));
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/ShellWords.h"
 #include "core/UserToolDefaults.h"
 #include "settings/OXRegistryValFile.h"
+#include "settings/ProfileStore.h"
 #include "view/MessageBox.h"
 
 namespace {
@@ -24,13 +25,22 @@ std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
 
 }  // namespace
 
-std::optional<std::vector<COXUserTool>> LoadUserTools() {
+CStoredUserTools LoadUserTools() {
+  CStoredUserTools stored;
   COXRegistryValFile value(QString(), kUserToolsValue);
   // A missing value opens as an empty file, which is no archive.
-  if (!value.Open(COXRegistryValFile::EMode::kRead)) return std::nullopt;
-  std::optional<std::vector<COXUserTool>> tools = ReadUserToolArchive(AsBytes(value.Content()));
+  if (!ProfileValueExists(QString(), kUserToolsValue) ||
+      !value.Open(COXRegistryValFile::EMode::kRead)) {
+    return stored;
+  }
+  const QByteArray bytes = value.Content();
   value.Close();
-  return tools;
+  stored.tools = ReadUserToolArchive(AsBytes(bytes));
+  if (!stored.tools) {
+    stored.damaged = true;
+    stored.damagedCopy = KeepDamagedValueCopy(kUserToolsValue, bytes, stored.newlyKept);
+  }
+  return stored;
 }
 
 bool StoreUserTools(const std::vector<COXUserTool>& tools) {

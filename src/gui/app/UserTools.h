@@ -16,9 +16,17 @@
 inline constexpr unsigned kFirstUserToolCommand = 1000;
 inline constexpr unsigned kLastUserToolCommand = 1010;
 
-// The list stored as "UserTools" at the settings root, which may be empty; nullopt when it is
-// missing, not bytes or not a readable archive.
-std::optional<std::vector<COXUserTool>> LoadUserTools();
+// The list stored as "UserTools" at the settings root.
+struct CStoredUserTools {
+  // The list, which may be empty; nullopt when none is stored or it does not read.
+  std::optional<std::vector<COXUserTool>> tools;
+  // A stored value that does not read was kept aside here (empty: none, or no copy could be
+  // written); `newlyKept` when this load made the copy.
+  QString damagedCopy;
+  bool damaged = false;
+  bool newlyKept = false;
+};
+CStoredUserTools LoadUserTools();
 // Stores `tools` as "UserTools"; false when the settings file cannot be written.
 bool StoreUserTools(const std::vector<COXUserTool>& tools);
 

@@ -67,8 +67,9 @@ QByteArray ReadAll(const QString& path) {
 }
 
 // Writes `contents` beside `path` under a name no file has yet; an identical earlier copy
-// serves instead. Empty when no copy could be written.
-QString WriteDamagedCopy(const QString& path, const QByteArray& contents) {
+// serves instead (`made` false). Empty when no copy could be written.
+QString WriteDamagedCopy(const QString& path, const QByteArray& contents, bool* made = nullptr) {
+  if (made != nullptr) *made = false;
   const QFileInfo file(path);
   const QDir folder = file.dir();
   const QString base = file.fileName() + QStringLiteral(".damaged");
@@ -87,7 +88,10 @@ QString WriteDamagedCopy(const QString& path, const QByteArray& contents) {
     // NewOnly: an earlier copy is never replaced, even one made by another process just now.
     if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-      if (copy.write(contents) == contents.size() && copy.flush()) return copy.fileName();
+      if (copy.write(contents) == contents.size() && copy.flush()) {
+        if (made != nullptr) *made = true;
+        return copy.fileName();
+      }
       copy.remove();
       return {};
     }
@@ -135,6 +139,11 @@ bool ChangeSettings(const QString& organisation, const QString& application,
 
 QString KeepDamagedProfileCopy() {
   return KeepDamagedSettingsCopy(Root().organisation, Root().application);
+}
+
+QString KeepDamagedValueCopy(const QString& name, const QByteArray& contents, bool& made) {
+  const QString path = QSettings(Root().organisation, Root().application).fileName();
+  return WriteDamagedCopy(path + QLatin1Char('.') + name, contents, &made);
 }
 
 namespace {

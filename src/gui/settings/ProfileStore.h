@@ -43,6 +43,11 @@ bool WriteProfileValue(QAnyStringView section, QAnyStringView name, const QByteA
 QString KeepDamagedSettingsCopy(const QString& organisation, const QString& application);
 // The same for the settings file named by SetProfileRoot.
 QString KeepDamagedProfileCopy();
+// Keeps `contents`, the bytes of value `name` that the settings file holds but that do not
+// read, beside that file as "<file>.<name>.damaged" (a time stamp added when the name is
+// taken). An identical earlier copy serves instead, `made` false. Empty when no copy could be
+// written.
+QString KeepDamagedValueCopy(const QString& name, const QByteArray& contents, bool& made);
 
 // Every write of the settings tree: keeps a damaged file first, applies `change` and writes
 // the file. False only when the file cannot be written.

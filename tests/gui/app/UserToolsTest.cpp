@@ -32,6 +32,7 @@
 #include "app/UserTools.h"
 #include "app/UserToolsDlg.h"
 #include "core/StringTable.h"
+#include "settings/ProfileStore.h"
 #include "view/MessageBox.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -194,6 +195,7 @@ class CUserToolsTest : public QObject {
   void programIconsOnTheBar();
   void missingOrUnreadableListBringsDefaults_data();
   void missingOrUnreadableListBringsDefaults();
+  void damagedListIsKeptUntilTheUserChangesTheTools();
   void deletingAllToolsEmptiesMenuAndHidesBar();
   void renameThenCloseTheDialog_data();
   void renameThenCloseTheDialog();
@@ -367,7 +369,6 @@ void CUserToolsTest::missingOrUnreadableListBringsDefaults_data() {
   QTest::addColumn<QVariant>("stored");  // invalid: nothing stored
   QTest::newRow("first start") << QVariant();
   QTest::newRow("text value") << QVariant(u"lumen"_s);
-  QTest::newRow("foreign bytes") << QVariant("\x01\0\xff\xff\x01\0\x04\0CFoo"_ba);
 }
 
 void CUserToolsTest::missingOrUnreadableListBringsDefaults() {
@@ -386,9 +387,49 @@ void CUserToolsTest::missingOrUnreadableListBringsDefaults() {
   QCOMPARE(MenuItems(*frame), (QStringList{u"설정(&C) #32794"_s, u"-"_s, u"Lumen Browser #1000"_s,
                                            u"Keel Web #1001"_s, u"XTerm #1002"_s}));
   QVERIFY(UserToolBar(*frame)->isVisible());
+  QCOMPARE(frame->DamagedUserToolsCopy(), QString());
   Close(frame);
   // The defaults are stored in the archive's form.
-  QCOMPARE(Names(LoadUserTools().value_or(std::vector<COXUserTool>())), names);
+  QCOMPARE(Names(LoadUserTools().tools.value_or(std::vector<COXUserTool>())), names);
+}
+
+// A stored list that does not read (bytes of another archive, a list cut short) brings the
+// defaults for the session, but stays in the file, with a copy kept aside and named once,
+// until the user changes the tools.
+void CUserToolsTest::damagedListIsKeptUntilTheUserChangesTheTools() {
+  QVERIFY(StoreUserTools({Tool("Mine", "/bin/mine")}));
+  QByteArray damaged;
+  QVERIFY(ReadProfileValue(QString(), u"UserTools"_s, damaged));
+  damaged.chop(3);  // cut short
+  QVERIFY(WriteProfileValue(QString(), u"UserTools"_s, damaged));
+  InstallBrowsersAndTerminal();
+
+  for (const bool first : {true, false}) {
+    auto frame = ShownFrame();
+    QCOMPARE(Names(frame->UserTools()),
+             (QStringList{u"Lumen Browser"_s, u"Keel Web"_s, u"XTerm"_s}));
+    const QString copy = frame->DamagedUserToolsCopy();
+    QCOMPARE(copy.isEmpty(), !first);  // told at the first start only
+    if (first) {
+      QVERIFY(copy.endsWith(u".UserTools.damaged"_s));
+      QFile kept(copy);
+      QVERIFY(kept.open(QIODevice::ReadOnly));
+      QCOMPARE(kept.readAll(), damaged);
+    }
+    Close(frame);
+    QByteArray stored;
+    QVERIFY(ReadProfileValue(QString(), u"UserTools"_s, stored));
+    QCOMPARE(stored, damaged);
+  }
+
+  auto frame = ShownFrame();
+  Customize(*frame, [](CUserToolsDlg& dialog) {
+    QVERIFY(Rename(dialog, 0, u"Chosen"_s));
+    Press(dialog, QDialogButtonBox::Ok);
+  });
+  Close(frame);
+  QCOMPARE(Names(LoadUserTools().tools.value_or(std::vector<COXUserTool>())).value(0),
+           u"Chosen"_s);
 }
 
 void CUserToolsTest::deletingAllToolsEmptiesMenuAndHidesBar() {
@@ -408,7 +449,7 @@ void CUserToolsTest::deletingAllToolsEmptiesMenuAndHidesBar() {
   QVERIFY(!UserToolBar(*frame)->isVisible());
   QVERIFY(!frame->CommandAction(1000));
   Close(frame);
-  const std::optional<std::vector<COXUserTool>> emptied = LoadUserTools();
+  const std::optional<std::vector<COXUserTool>> emptied = LoadUserTools().tools;
   QVERIFY(emptied && emptied->empty());
 
   // The bar stayed hidden only for want of tools: with a tool again, it is back.
@@ -450,7 +491,7 @@ void CUserToolsTest::renameThenCloseTheDialog() {
   });
   QCOMPARE(MenuItems(*frame).value(2), name + u" #1000"_s);
   Close(frame);
-  const std::vector<COXUserTool> stored = LoadUserTools().value_or(std::vector<COXUserTool>());
+  const std::vector<COXUserTool> stored = LoadUserTools().tools.value_or(std::vector<COXUserTool>());
   QCOMPARE(stored.size(), size_t(1));
   QCOMPARE(QText(stored[0].menuText), name);
   QCOMPARE(stored[0].arguments, ok ? "-o -n" : "-o");
