@@ -26,6 +26,18 @@ extern char** environ;
 
 namespace {
 
+// Whether process `pid` has SIGINT blocked, as a program does that takes Ctrl-C through a
+// signalfd: from then on a SIGINT is its stop, not its end.
+bool TakesInterrupts(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) {
+      return (std::strtoull(line.c_str() + 7, nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
+    }
+  }
+  return false;
+}
+
 // A file in the test's temporary folder that is removed with this object.
 class CTempFile {
  public:
@@ -170,7 +182,14 @@ CCliRun RunProgram(const std::string& program, const std::vector<std::string>& a
       wake.wait_until(lock, token, until, [] { return false; });
       return !token.stop_requested();
     };
-    if (options.interruptAfter && sleepUntil(start + *options.interruptAfter)) kill(pid, SIGINT);
+    if (options.interruptAfter && sleepUntil(start + *options.interruptAfter)) {
+      auto check = std::chrono::steady_clock::now();
+      while (!TakesInterrupts(pid) && check < start + options.guard) {
+        check += std::chrono::milliseconds(5);
+        if (!sleepUntil(check)) break;
+      }
+      if (!token.stop_requested()) kill(pid, SIGINT);
+    }
     if (sleepUntil(start + options.guard)) kill(pid, SIGKILL);
   });
   if (terminal) run.out = terminal->ReadUntilClosed(start + options.guard);

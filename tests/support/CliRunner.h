@@ -18,7 +18,8 @@ struct CCliOptions {
   std::string input{};  // standard input; empty: /dev/null
   // stdout on a raw pseudo-terminal instead of a file (a pipe's behaviour).
   bool terminal = false;
-  // Sends SIGINT (Ctrl-C) this long after the start.
+  // Sends SIGINT (Ctrl-C) this long after the start, or later, once the program listens for
+  // it: a loaded machine may take longer to start it than the test means to wait.
   std::optional<std::chrono::milliseconds> interruptAfter{};
   // Hang guard: a program still running after this is killed with SIGKILL.
   std::chrono::seconds guard{30};
