@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <utility>
+
 #include "ProfileStore.h"
 #include "core/StringIds.h"
 #include "core/StringTable.h"
@@ -33,6 +35,11 @@ QString JoinEntries(const QStringList& entries) {
     }
   }
   return joined;
+}
+
+// Whether two entries name the same thing, as the combo's own matching decides.
+bool SameEntry(const QString& a, const QString& b) {
+  return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
 // The entries of a stored list; empty ones are dropped.
@@ -117,6 +124,7 @@ bool COXHistoryCombo::AddNewItemToHistory(const QString& text) {
   const int existing = m_combo->findText(entry, Qt::MatchFixedString);
   if (existing >= 0) m_combo->removeItem(existing);
   m_combo->insertItem(0, entry);
+  m_changes.push_back({true, entry});
   m_combo->setCurrentIndex(0);
   TrimToMaximum();
   m_combo->lineEdit()->selectAll();
@@ -126,6 +134,7 @@ bool COXHistoryCombo::AddNewItemToHistory(const QString& text) {
 bool COXHistoryCombo::DeleteHistoryItem(int index) {
   if (index == -1) index = m_combo->currentIndex();
   if (index < 0 || index >= m_combo->count()) return false;
+  m_changes.push_back({false, m_combo->itemText(index)});
   m_combo->removeItem(index);
   return true;
 }
@@ -137,9 +146,23 @@ bool COXHistoryCombo::SaveHistory(const QString& valueName, const QString& compa
   if (!ResolveNames(valueName, companyName, applicationName)) return false;
   if (addCurrent) AddNewItemToHistory();
 
-  const QString joined = JoinEntries(Entries());
+  const std::vector<CChange> changes = std::exchange(m_changes, {});
   return ChangeSettings(companyName, applicationName, [&](QSettings& settings) {
     settings.beginGroup(HistoryGroup());
+    // Read here, in the same write: another window may have saved since this one loaded.
+    const QVariant stored = settings.value(valueName);
+    QStringList entries = Entries();
+    if (stored.typeId() == QMetaType::QString) {
+      entries = SplitEntries(stored.toString());
+      for (const CChange& change : changes) {
+        entries.removeIf([&](const QString& entry) {
+          return change.added ? SameEntry(entry, change.entry) : entry == change.entry;
+        });
+        if (change.added) entries.prepend(change.entry);
+      }
+      while (entries.size() > m_maxCount) entries.removeLast();
+    }
+    const QString joined = JoinEntries(entries);
     if (joined.isEmpty()) {
       settings.remove(valueName);
     } else {
@@ -164,6 +187,7 @@ bool COXHistoryCombo::LoadHistory(const QString& valueName, const QString& compa
   }
 
   m_combo->clear();
+  m_changes.clear();
   if (m_maxCount > 0) m_combo->addItems(SplitEntries(stored));
   if (selectFirst && m_combo->count() > 0) {
     m_combo->setCurrentIndex(0);

@@ -2,6 +2,8 @@
 // An editable host combo box that keeps a most-recent-first history, with a small button
 // beside it that deletes the selected entry. The history persists as one "|"-joined text
 // value in group "HistoryCombo" of the settings file named by company and application.
+// A save keeps what another window saved meanwhile: the entries added and deleted here since
+// the load are made again on the list the file holds at that moment.
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <QWidget>
 #include <span>
 #include <string_view>
+#include <vector>
 
 class QComboBox;
 class QToolButton;
@@ -37,8 +40,9 @@ class COXHistoryCombo : public QWidget {
   // Deletes entry `index`, or the selected entry when -1. False when there is no such entry.
   bool DeleteHistoryItem(int index = -1);
 
-  // Stores the entries under `valueName`, first adding the edit text when `addCurrent`; an
-  // empty list removes the value. Empty company and application names default to the
+  // Stores the entries under `valueName`, first adding the edit text when `addCurrent`: the
+  // stored list with this combo's additions and deletions since its load made on it, or,
+  // where none is stored, this combo's list. An empty list removes the value. Empty company and application names default to the
   // application's organisation and application names. False when a name is missing or the
   // settings file cannot be written.
   bool SaveHistory(const QString& valueName, const QString& company, const QString& application,
@@ -65,6 +69,12 @@ class COXHistoryCombo : public QWidget {
 
  private:
   void TrimToMaximum();
+
+  struct CChange {
+    bool added;  // else deleted
+    QString entry;
+  };
+  std::vector<CChange> m_changes;  // since the last load or save
 
   QComboBox* m_combo;
   QToolButton* m_deleteButton;

@@ -207,6 +207,26 @@ class CHistoryComboTest : public QObject {
     QCOMPARE(combo.Entries(), QStringList{u"new.example"_s} + Hosts(1, 24));
   }
 
+  // Two windows' pages on one history: each save keeps what the other saved meanwhile, with
+  // its own additions on top and its own deletions gone.
+  void twoWindowsKeepEachOthersEntries() {
+    StoreHistory(u"Finger"_s, u"old1|old2|old3"_s);
+    auto first = std::make_unique<COXHistoryCombo>();
+    auto second = std::make_unique<COXHistoryCombo>();
+    QVERIFY(first->AttachHistory(u"Finger"_s, kCompany, kApplication));
+    QVERIFY(second->AttachHistory(u"Finger"_s, kCompany, kApplication));
+    first->AddNewItemToHistory(u"a.example"_s);
+    second->AddNewItemToHistory(u"b.example"_s);
+    second->AddNewItemToHistory(u"OLD3"_s);  // the same entry, spelt anew
+    QVERIFY(second->DeleteHistoryItem(static_cast<int>(second->Entries().indexOf(u"old1"_s))));
+    first->SetEditText(QString());
+    second->SetEditText(QString());
+    first.reset();
+    QCOMPARE(StoredHistory(u"Finger"_s).toString(), u"a.example|old1|old2|old3"_s);
+    second.reset();
+    QCOMPARE(StoredHistory(u"Finger"_s).toString(), u"OLD3|b.example|a.example|old2"_s);
+  }
+
   void attachedHistorySavesOnDestruction() {
     StoreHistory(u"Daytime"_s, u"a.example|b.example"_s);
     auto combo = std::make_unique<COXHistoryCombo>();
