@@ -47,8 +47,9 @@ struct CJob {
   }
 };
 
-// A fixed set of threads running the lookups in order. It lives as long as the process: its
-// threads may sit in a lookup the resolver cannot cut short, and exit must not wait for them.
+// Threads running the lookups in order, one more whenever a job finds none free. It lives as
+// long as the process: its threads may sit in a lookup the resolver cannot cut short, and
+// exit must not wait for them.
 class CLookupPool {
  public:
   static CLookupPool& Instance() {
@@ -58,11 +59,11 @@ class CLookupPool {
 
   void Submit(const std::shared_ptr<CJob>& job) {
     const std::lock_guard guard(m_lock);
-    if (m_threads < kLookupThreads) {
+    m_queue.push_back(job);
+    if (m_queue.size() > m_idle && m_threads < kMaxLookupThreads) {
       ++m_threads;
       std::thread([this] { Serve(); }).detach();
     }
-    m_queue.push_back(job);
     m_wake.notify_one();
   }
 
@@ -78,7 +79,9 @@ class CLookupPool {
       std::shared_ptr<CJob> job;
       {
         std::unique_lock lock(m_lock);
+        ++m_idle;
         m_wake.wait(lock, [this] { return !m_queue.empty(); });
+        --m_idle;
         job = std::move(m_queue.front());
         m_queue.pop_front();
       }
@@ -94,6 +97,7 @@ class CLookupPool {
   std::condition_variable m_wake;
   std::deque<std::shared_ptr<CJob>> m_queue;
   int m_threads = 0;
+  size_t m_idle = 0;  // threads waiting for a job
 };
 
 }  // namespace

@@ -21,12 +21,15 @@ std::optional<in6_addr> ResolveHostIPv6(const std::string& host, const CStopSign
 // pool and waits for it or for `stop`. True once it has finished, its effects visible to the
 // caller; false when the stop came first. A stopped job that has not started yet is dropped;
 // one that has started finishes on its pool thread, so `work` must own, or share ownership
-// of, all it touches. The pool has a fixed number of threads, so stopped lookups cannot pile
-// up threads. Without `stop`, `work` runs on the caller's thread.
+// of, all it touches. The pool adds a thread when a job finds none free, up to
+// kMaxLookupThreads, so that as many lookups run at once as callers wait for them, and
+// stopped lookups cannot pile up threads beyond that. Without `stop`, `work` runs on the
+// caller's thread.
 bool RunInterruptibly(std::function<void()> work, const CStopSignal* stop);
 
-// Threads of the lookup pool: lookups beyond this many wait for a free thread.
-inline constexpr int kLookupThreads = 8;
+// Threads of the lookup pool at most (as many as the probes a scan may keep in flight):
+// lookups beyond this many wait for a free thread.
+inline constexpr int kMaxLookupThreads = 1024;
 
 // Dotted-quad text of an address.
 std::string AddressToText(in_addr address);
