@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "core/TextHelpers.h"
 #include "net/mib/MibAccess.h"
 #include "net/mib/MibAgent.h"
+#include "tools/netstatus/MibQueries.h"
 #include "tools/netstatus/NetStatusTools.h"
 
 namespace {
@@ -534,6 +539,38 @@ TEST(ConnectionsTool, DualStackSocketsListAsIpv4RowsAndOwnersFollowWhenAsked) {
   settings.process = false;
   EXPECT_EQ(CConnectionsTool::Report({}, settings, pageRows),
             "활성 연결\r\n\r\n" + heading + "\r\nTCP\ta:1\tb:2\tESTABLISHED\t\r\n");
+}
+
+// A DNS server that never answers: every reverse lookup waits until it is stopped.
+class CSilentNames final : public IHostNames {
+ public:
+  std::optional<in_addr> Resolve(const std::string&, const CStopSignal*) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> NameOf(in_addr, const CStopSignal* stop) override {
+    stop->WaitFor(std::chrono::minutes(1));
+    return std::nullopt;
+  }
+};
+
+// With DNS down, a run's lookups end together once the budget is spent, not each after its own
+// wait: 21 remote addresses are named by their numbers within the budget, not in 21 waits.
+TEST(ConnectionsTool, NameLookupsOfARunEndWithItsBudget) {
+  CSilentNames names;
+  const CStopSignal stop;
+  auto naming = std::async(std::launch::async, [&] {
+    CEndpointNames endpoints(names, stop);
+    std::vector<std::string> shown;
+    for (uint32_t i = 1; i <= 21; ++i) {
+      shown.push_back(endpoints.HostName(false, CTableAddress::FromIpv4(htonl(0xC6336400 + i))));
+    }
+    return shown;
+  });
+  // A hang guard far beyond the budget: without it 21 lookups would take 21 minutes here.
+  ASSERT_EQ(naming.wait_for(kNameLookupBudget * 4), std::future_status::ready);
+  const std::vector<std::string> shown = naming.get();
+  EXPECT_EQ(shown.front(), "198.51.100.1");
+  EXPECT_EQ(shown.back(), "198.51.100.21");
 }
 
 TEST(ConnectionsTool, StateNamesOutsideTheTableShowAsQuestionMark) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/StopSignal.h"
+#include "core/Wait.h"
 #include "net/mib/MibAccess.h"
 
 CMibSystemServices::CMibSystemServices(CStopSignal& /*stop*/) {
@@ -133,18 +134,26 @@ bool ListServices(std::map<std::pair<uint32_t, std::string>, std::string>& names
 
 }  // namespace
 
+CEndpointNames::~CEndpointNames() { m_closing.Stop(); }
+
 const std::string& CEndpointNames::HostName(bool isLocal, const CTableAddress& address) {
   auto& hosts = m_hosts[isLocal ? 1 : 0];
   if (const auto found = hosts.find(address); found != hosts.end()) return found->second;
+  if (!m_budget.joinable()) {
+    m_budget = std::jthread([this] {
+      WaitForEvents(-1, 0, CDeadline::In(kNameLookupBudget), &m_stop, m_closing.Descriptor());
+      m_lookupStop.Stop();
+    });
+  }
   std::string name;
   if (address.IsIpv6()) {
     in6_addr in{};
     std::memcpy(&in, address.bytes.data(), sizeof in);
-    name = AddressToHostName(isLocal, in, m_names, &m_stop);
+    name = AddressToHostName(isLocal, in, m_names, &m_lookupStop);
   } else {
     uint32_t networkOrder = 0;
     std::memcpy(&networkOrder, address.bytes.data(), 4);
-    name = AddressToHostName(isLocal, networkOrder, m_names, &m_stop);
+    name = AddressToHostName(isLocal, networkOrder, m_names, &m_lookupStop);
   }
   return hosts.emplace(address, std::move(name)).first->second;
 }

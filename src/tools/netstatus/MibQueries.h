@@ -6,16 +6,19 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/Result.h"
+#include "core/StopSignal.h"
 #include "net/HostNames.h"
 #include "net/mib/MibAgent.h"
 #include "net/mib/MibTypes.h"
@@ -88,9 +91,17 @@ struct CTableAddress {
 // over thousands of rows. Ports come from one listing of the services database, made on the
 // first port: every lookup of a port alone reads the whole file, and thousands of
 // connections have thousands of ports.
+// A run's reverse lookups end this long after its first one: past it, addresses are shown as
+// numbers. A DNS server that does not answer would otherwise cost its time-out (about 10 s)
+// for every address listed.
+inline constexpr std::chrono::seconds kNameLookupBudget{5};
+
 class CEndpointNames {
  public:
   CEndpointNames(IHostNames& names, const CStopSignal& stop) : m_names(names), m_stop(stop) {}
+  ~CEndpointNames();
+  CEndpointNames(const CEndpointNames&) = delete;
+  CEndpointNames& operator=(const CEndpointNames&) = delete;
 
   // The unspecified and the loopback address are this computer's name when `isLocal`, else
   // 0.0.0.0 (or ::) and "localhost"; any other is its reverse-lookup name or its text.
@@ -103,6 +114,9 @@ class CEndpointNames {
  private:
   IHostNames& m_names;
   const CStopSignal& m_stop;
+  CStopSignal m_lookupStop;  // the run's stop, or the lookup budget spent
+  CStopSignal m_closing;     // ends the budget's watch with this object
+  std::jthread m_budget;     // the watch, from the first lookup on; destroyed first
   std::map<CTableAddress, std::string> m_hosts[2];  // remote, local
   // Each port's first name for each protocol, as a lookup of the port finds it; then the
   // numbers of ports without one.
