@@ -407,24 +407,25 @@ TEST(SimpleServicesCliTest, ChargenStopsAfterItsSecondsWithReadoutsOnATerminal) 
   EXPECT_NE(run.out.find("\n최소: "), std::string::npos) << run.out;  // the report
 }
 
-// --seconds bounds the whole run: a host that never takes the connection is given up on
-// within them, not after the system's own connect time-out of minutes (the guard kills the
-// program long before that).
-TEST(SimpleServicesCliTest, ChargenGivesUpOnASilentHostWithinItsSeconds) {
+// A host that never takes the connection is given up on within the run's own bound, not after
+// the system's connect time-out of minutes (the guard kills the program long before that):
+// chargen's --seconds bounds the whole run, quote's --timeout the connect.
+TEST(SimpleServicesCliTest, ASilentHostIsGivenUpOnWithinTheRunsBound) {
   const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
-  const CCliRun run = RunCli({"chargen", "--seconds", "1", silent}, {.guard = 30s});
-  EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
-  EXPECT_EQ(run.err, "연결할 수 없음: " + silent + "\n");
-  EXPECT_EQ(run.out, "");
-}
-
-// Quote: a host that never takes the connection is given up on at --timeout.
-TEST(SimpleServicesCliTest, QuoteGivesUpOnASilentHostAtItsTimeout) {
-  const std::string silent = PeerAddress("MORVANE_SILENT_ADDR");
-  const CCliRun run = RunCli({"quote", "--timeout", "1", silent}, {.guard = 30s});
-  EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
-  EXPECT_EQ(run.err, "No answer from " + silent + " within 1 s.\n");
-  EXPECT_EQ(run.out, "");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"chargen", "--seconds", "1", silent}, "연결할 수 없음: " + silent + "\n"},
+      {{"quote", "--timeout", "1", silent}, "No answer from " + silent + " within 1 s.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CCliRun run = RunCli(c.args, {.guard = 30s});
+    EXPECT_EQ(run.status, 1) << "-1: killed by the hang guard";
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // Ctrl-C ends an endless stream within a second; the report still prints.
